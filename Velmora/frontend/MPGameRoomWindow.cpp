@@ -22,6 +22,17 @@
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Text.h"
 
+namespace {
+
+// The chat line keeps the keys while the room is shown; Escape still leaves the room.
+class ChatEditBox final : public EditBox {
+public:
+    using EditBox::EditBox;
+    int32_t WMChar(int32_t code, int32_t kind) override { return kind == 0 && code == 27 ? 0 : EditBox::WMChar(code, kind); }
+};
+
+} // namespace
+
 MPGameRoomWindow::MPGameRoomWindow(BaseWindow* parentWindow)
     : MPWindow(parentWindow, "MP_GameRoom", 0, 0, parentWindow->w, parentWindow->h,
                MultiplayerScreen::kGameRoomWindow, "mp_gamerm", "MP_GAMEROOM_rev.bmp"),
@@ -48,7 +59,7 @@ void MPGameRoomWindow::Build()
     int32_t ex = 220, ey = 510, ew = 455, eh = 20;
     scaled(ex, ey);
     scaled(ew, eh);
-    chatEdit = new EditBox(this, kChatEdit, ex - x, ey - y, ew, eh, nullptr, GetDefaultFont(), 1, 0);
+    chatEdit = new ChatEditBox(this, kChatEdit, ex - x, ey - y, ew, eh, nullptr, GetDefaultFont(), 1, 0);
     chatEdit->SetMaxLength(79);
     chatEdit->SetTextColor(0xFFFFFF);
     const struct {

@@ -613,8 +613,9 @@ void MultiplayerScreen::ShowWindowById(int32_t windowId)
                 m_shown = windowId;
                 MPReportWindow(windowId);
             }
-            window->Opened();
+            // The window first, then whatever of it Opened gives the keys (the room's chat box).
             SetFocusWindow(window);
+            window->Opened();
         }
     InvalidateTree();
 }

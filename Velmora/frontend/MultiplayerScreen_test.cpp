@@ -210,6 +210,25 @@ TEST_F(MultiplayerScreenTest, HostingNeedsATitleAndTheAskedPasswordThenTheRoomLi
     EXPECT_EQ(room->players->GetItemCount(), 0);
 }
 
+// Keys typed in the room go to its chat line without a click: Return sends the line, Escape
+// still leaves the room.
+TEST_F(MultiplayerScreenTest, TheRoomsChatLineTakesTheKeysAtOnce)
+{
+    MPGameRoomWindow* room = HostARoom();
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return room->players && room->players->GetItemCount() == 1; }));
+    BaseWindow* focus = GetFocusWindow();
+    ASSERT_EQ(focus, room->chatEdit);
+    for (char c : std::string("all hands"))
+        SendChar(focus, c, 0);
+    SendChar(focus, 13, 0);
+    ASSERT_TRUE(PumpUntil([&] { return room->chat->GetItemCount() == 1; }));
+    EXPECT_EQ(std::string(room->chat->ItemText(0)), "Alda : all hands");
+    EXPECT_TRUE(room->chatEdit->GetText().empty());
+    SendChar(GetFocusWindow(), 27, 0);
+    EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kLobbyWindow);
+}
+
 TEST_F(MultiplayerScreenTest, TheJoinWindowFindsAHostByItsAddressJoinsItAndGoesBackWhenTheHostEndsTheSession)
 {
     // The other game: a host on 127.0.0.1 with its own session, pumped beside this one.

@@ -4,9 +4,10 @@
 #   mpscreens_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: screens (the main menu's Multiplayer, the local network's OK, the connection list's OK,
 # the lobby asking for the host address (127.0.0.1 typed), its OK with no session to join (box
-# 1621), Host with a title typed, and OK into the game room: screen 11 and each of its four
-# windows is written on its first frame, none of them flat, and the room lists the host;
-# --mp-report names each window, the box and the player); host
+# 1621), Host with a title typed, and OK into the game room, where a line typed without a click
+# is sent: screen 11 and each of its four windows is written on its first frame, none of them
+# flat, and the room lists the host; --mp-report names each window, the box, the player and the
+# line); host
 # (-host: the game opens on the multiplayer screen and follows its session into the game room).
 set -u
 bin=$1 sample=$2 case=$3
@@ -28,10 +29,11 @@ colours() { tail -c +55 "$1" | od -An -tx1 -v -w3 | sort -u | wc -l; }
 case $case in
 screens)
   # Multiplayer (the main menu's 212), OK, OK; the address dialog gets 127.0.0.1 and Enter; OK
-  # with no session found to join (box 1621); Host, the title box, "Harbour", OK.
+  # with no session found to join (box 1621); Host, the title box, "Harbour", OK; in the room, a
+  # line typed without a click and Return.
   { click 22000 600 230; click 24000 700 570; click 26000 700 570; echo "28000 text 127.0.0.1"; echo "28500 key Return"
     click 29000 700 570; click 30000 100 185; click 31000 320 88; echo "31500 text Harbour"; click 32500 700 570
-    echo "35000 move 400 300"; } >events.txt
+    echo "34000 text all hands"; echo "34500 key Return"; echo "35000 move 400 300"; } >events.txt
   "$bin/Velmora" --frames 800 --fixed-step 50 --dump-dir D --events events.txt --mp-report >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
   for f in screen11 window1241 window1242 window1243 window1244; do
     [ -f "D/$f.bmp" ] || { echo "no $f.bmp"; cat out.txt; tail -20 err.txt; exit 1; }
@@ -46,6 +48,7 @@ screens)
     { echo "the room's player is not reported:"; grep '^mp ' out.txt; exit 1; }
   grep -q '^\.GameTitle *"Harbour"' install/halvorine.ini || { echo "the title was not kept"; grep GameTitle install/halvorine.ini; exit 1; }
   grep -qE '^mp [0-9]+ box 1621$' out.txt || { echo "the join's box is not reported by its text:"; grep '^mp ' out.txt; exit 1; }
+  grep -qE '^mp [0-9]+ chat 1 "all hands"$' out.txt || { echo "the room's chat line did not take the keys:"; grep '^mp ' out.txt; exit 1; }
   ;;
 host)
   "$bin/Velmora" -host -name Alda --port $port --frames 700 --fixed-step 50 --dump-dir D >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
