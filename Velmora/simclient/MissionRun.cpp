@@ -156,35 +156,17 @@ void MirrorPlayerPlatform(ScenarioEntity& e, int32_t id, int32_t entityIndex, Ga
         own->SetCarriedObject(static_cast<int16_t>(a->entityRecord));
 }
 
-// Another player's boat, which that player's machine drives: mirrored from the mission's start,
-// as the class its driver claimed; the orders its driver sends every player move it.
+// Another player's boat, which that player's machine drives: mirrored from the mission's start
+// as that machine's own ship starts, as the class its driver claimed; the orders its driver sends
+// every player move it.
 void MirrorOtherPlayerPlatform(const ScenarioEntity& e, int32_t entityIndex)
 {
     MsgPlatformInfo info = ZeroedEngineMsg<MsgPlatformInfo>();
     info.header.id = e.hullId;
     info.entityIndex = static_cast<int16_t>(entityIndex);
     info.side = static_cast<uint8_t>(e.alliance);
-    if (!HandlePlatformInfoMsg(info, false, false, 1))
-        return;
-    const double now = GameClockTime();
-    const double speed = e.speed * 1852.0 / 3600.0;
-    const double radians = e.course * 3.14159265358979323846 / 180.0;
-    MsgMotionState state = ZeroedEngineMsg<MsgMotionState>();
-    state.header.id = e.hullId;
-    state.time = now;
-    state.x = e.x;
-    state.y = e.y;
-    state.z = static_cast<float>(e.z);
-    state.speed = static_cast<float>(speed);
-    state.heading = e.course;
-    HandleMotionStateMsg(state, false);
-    MsgMotionVelocity velocity = ZeroedEngineMsg<MsgMotionVelocity>();
-    velocity.header.id = e.hullId;
-    velocity.time = now;
-    velocity.vx = speed * std::sin(radians);
-    velocity.vy = speed * std::cos(radians);
-    velocity.speed = static_cast<float>(speed);
-    HandleMotionPositionMsg(velocity, false);
+    if (const EntityMirror* mirror = HandlePlatformInfoMsg(info, false, false, 1))
+        MirrorScenarioStart(e.hullId, mirror->object, e);
 }
 
 bool Fail(const char* step)

@@ -112,14 +112,17 @@ EntityMirror* OwnShip::Entity() const { return m_entityId ? FindEntity(m_entityI
 
 void OwnShip::ApplyScenarioStart(const ScenarioEntityData& start)
 {
-    EntityMirror* e = Entity();
-    if (!e)
-        return;
-    const double keel = Draught(ObjectRec);
+    if (Entity())
+        MirrorScenarioStart(m_entityId, ObjectRec, start);
+}
+
+void MirrorScenarioStart(int32_t id, const ObjectRecord* object, const ScenarioEntityData& start)
+{
+    const double keel = Draught(object);
     const double depth = start.z * kFeetToMetres;
     const double speed = start.speed * 2000.0 * 0.9144 / 3600.0;
     MsgMotionState state = ZeroedEngineMsg<MsgMotionState>();
-    state.header.id = m_entityId;
+    state.header.id = id;
     state.time = GameClockTime();
     state.x = start.x;
     state.y = start.y;
@@ -130,7 +133,7 @@ void OwnShip::ApplyScenarioStart(const ScenarioEntityData& start)
     HandleMotionStateMsg(state, false);
 
     MsgMotionVelocity velocity = ZeroedEngineMsg<MsgMotionVelocity>();
-    velocity.header.id = m_entityId;
+    velocity.header.id = id;
     velocity.time = state.time;
     const double a = (450.0 - start.course) * kPi / 180.0;
     velocity.vx = speed * std::cos(a);

@@ -163,6 +163,11 @@ int32_t OwnShipSpeedKnots(MotionModel& model, double t);
 OwnShip* InitOS();
 // The world the own ship's sensors, masts and the ocean read: the entity table, the clock, the
 // mission's random values, the contacts, the masts and the profile. Made with the own ship.
+// Puts platform id where the mission starts a boat, in the mirror: the mission's depth in feet to
+// the height of the hull of that class, its knots to metres per second. The own ship starts so,
+// and so does another player's boat on every machine that mirrors it.
+void MirrorScenarioStart(int32_t id, const ObjectRecord* object, const ScenarioEntityData& start);
+
 void SetUpOwnShipWorld(GameScenario* scenario);
 OwnShip* GetOwnShip();
 void DestroyOwnShip();
