@@ -32,6 +32,7 @@ public:
     int32_t WMChar(int32_t code, int32_t kind) override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;
     void SetTitle(const std::string& text);
+    const std::string& Title() const { return m_title; }
     // The session's own name over the player list: the host's title, or the one a client joined.
     void SetSessionName(const std::string& name);
 

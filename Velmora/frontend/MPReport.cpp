@@ -248,3 +248,5 @@ void RunMPActions(MultiplayerScreen& screen)
     RunMPActionsInOrder(screen);
     running = false;
 }
+
+void MPReportRoomTitle(const std::string& title) { ReportLine("room %s", QuotedPeerText(title).c_str()); }

@@ -17,6 +17,8 @@ void MPReportLost(int32_t reason);
 void MPReportState(int32_t code);
 // This machine's share of the session's mission started.
 void MPReportMission(const std::string& fileName);
+// "room "TITLE"": the game room shown, under the title that names the session's connection.
+void MPReportRoomTitle(const std::string& title);
 
 class MultiplayerScreen;
 // "--mp-do": the next actions that can be applied now, in order, each reported as "do ACTION".

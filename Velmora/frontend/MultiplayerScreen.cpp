@@ -44,6 +44,9 @@ constexpr int32_t kPanelX = 190, kPanelY = 70, kPanelW = 550, kPanelH = 475;
 constexpr uintptr_t kActionTimer = 19989;
 constexpr const char* kNetworkInset = "MP_M_NET_inset_x190y070.bmp";
 constexpr const char* kMatchupInset = "MP_M_MATCH_inset_x190y070.bmp";
+// The connection this game plays over: the connection list's one entry, and the rooms' title
+// of a session the command line starts.
+constexpr const char* kTcpIpConnection = "TCP/IP";
 
 // An inset panel of the main window: its background and a line of text at (20, 15).
 class MPPanel final : public BaseWindow {
@@ -362,6 +365,10 @@ void MPMainWindow::WMTimer(TimerEvent*, uintptr_t userData)
             ClearMultiplayerLaunch();
             return;
         }
+        // The rooms name the connection as every machine of the session names it: a match
+        // as such, a command line's session by the connection it uses.
+        if (screen)
+            screen->SetTitles(IsCommandLineLaunch() ? kTcpIpConnection : "Matchup Game");
         MPSession* session = GetSession();
         if (session && session->Transport().Hosting()) {
             if (screen) {
@@ -531,7 +538,7 @@ void MPConnectListWindow::Opened()
         return;
     // The one way this game plays over a network.
     list->RemoveAllItems();
-    list->AddItem("TCP/IP");
+    list->AddItem(kTcpIpConnection);
     list->SelectItem(0);
 }
 
@@ -612,6 +619,8 @@ void MultiplayerScreen::ShowWindowById(int32_t windowId)
                 window->Reveal();
                 m_shown = windowId;
                 MPReportWindow(windowId);
+                if (window == gameRoom)
+                    MPReportRoomTitle(gameRoom->Title());
             }
             // The window first, then whatever of it Opened gives the keys (the room's chat box).
             SetFocusWindow(window);

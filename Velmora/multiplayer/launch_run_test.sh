@@ -93,7 +93,7 @@ chat)
   wait "$game_pid" || fail "the game's status $?"
   game_pid=
   grep -qxF 'chat 1 "hello"' peer.txt || fail "the other player never heard the game's chat"
-  for want in 'mp [0-9]+ players 2' 'mp [0-9]+ player 1 0 [0-9]+ [0-9]+ 0 "Alda"' 'mp [0-9]+ player 2 1 [0-9]+ [0-9]+ 0 "Brisk"' \
+  for want in 'mp [0-9]+ room "TCP/IP"' 'mp [0-9]+ players 2' 'mp [0-9]+ player 1 0 [0-9]+ [0-9]+ 0 "Alda"' 'mp [0-9]+ player 2 1 [0-9]+ [0-9]+ 0 "Brisk"' \
     'mp [0-9]+ do wait-players 2' 'mp [0-9]+ do chat hello' 'mp [0-9]+ chat 1 "hello"' 'mp [0-9]+ chat 2 "hi"'; do
     grep -qE "^$want\$" game.txt || fail "the report lacks: $want"
   done
@@ -112,7 +112,8 @@ chatjoin)
   wait "$game_pid" || fail "the game's status $?"
   game_pid=
   grep -qxF 'chat 2 "hi"' peer.txt || fail "the host never heard the game's chat"
-  for want in 'mp [0-9]+ window 1244' 'mp [0-9]+ lost 1' 'mp [0-9]+ box 1432' 'mp [0-9]+ do wait-lost' 'mp [0-9]+ do quit'; do
+  for want in 'mp [0-9]+ window 1244' 'mp [0-9]+ room "TCP/IP"' 'mp [0-9]+ lost 1' 'mp [0-9]+ box 1432' 'mp [0-9]+ do wait-lost' \
+    'mp [0-9]+ do quit'; do
     grep -qE "^$want\$" game.txt || fail "the report lacks: $want"
   done
   ! grep -q '^frames 3000 ' game.txt || fail "the game ran to its last frame"
