@@ -17,7 +17,9 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/TextLookup.h"
+#include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/GameScenario.h"
+#include "Velmora/simclient/TacticalObject.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -181,6 +183,10 @@ MPServices GameSessionServices()
     services.setGameTime = [](double seconds) {
         if (TimeManager* clock = GetTimeManager())
             clock->SetTotalTimeUnlessLocked(seconds);
+    };
+    services.steppedGameTime = [] {
+        const TimeManager* clock = GetTimeManager();
+        return clock && clock->Stepped() && SessionMissionRunning() && SimulationRunning() ? GameClockTime() : -1.0;
     };
     return services;
 }

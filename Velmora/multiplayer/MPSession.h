@@ -54,6 +54,9 @@ struct MPServices {
     std::function<void()> rulesApplied;
     std::function<void(int32_t goalId, int32_t value, double time)> triggerGoal;
     std::function<void(double gameTime)> setGameTime;
+    // The game time of a mission run on a stepped clock (whose time moves by frames, not by the
+    // wall clock); negative otherwise.
+    std::function<double()> steppedGameTime;
     std::function<int64_t()> milliseconds;
     std::array<uint8_t, 10> checkBytes{};
     int32_t language = 0;

@@ -399,6 +399,17 @@ void PumpMultiplayerMessages()
         return;
     }
     PumpSession(*session, *g_queue);
+    SyncSteppedClocks(*session);
+}
+
+void SyncSteppedClocks(MPSession& session)
+{
+    static double sent = -1.0;
+    const std::function<double()>& stepped = session.Services().steppedGameTime;
+    const double t = stepped && session.LocalIsHost() ? stepped() : -1.0;
+    if (t >= 0.0 && t != sent)
+        session.SendTimeSync(t);
+    sent = t;
 }
 
 void SuspendMultiplayerPump(bool suspended) { g_suspended = suspended; }

@@ -14,6 +14,11 @@ void PumpMultiplayerMessages();
 // The pump on a given session and queue (tests and tools).
 void PumpSession(MPSession& session, MPMsgQ& queue);
 
+// A mission on stepped clocks: each machine's time moves by its own frames, so the host tells
+// its players its time at every frame it steps (the wall clock's game keeps the sync every ten
+// seconds). Called by the pump after the records.
+void SyncSteppedClocks(MPSession& session);
+
 // Held during a mission load: records wait in the queue meanwhile.
 void SuspendMultiplayerPump(bool suspended);
 bool MultiplayerPumpSuspended();

@@ -310,4 +310,34 @@ TEST_F(PumpTest, AFullQueueLosesTheSessionRatherThanARecord)
     EXPECT_EQ(lost.size(), 1u) << "once";
 }
 
+// A mission on stepped clocks: the host tells its players its time once at each new time of its
+// frames, nothing between missions; a client tells nobody.
+TEST(SteppedClocks, TheHostSendsEachNewTimeOfAMissionToItsPlayers)
+{
+    for (const bool host : {true, false}) {
+        LoopbackTransport t;
+        t.hosting = host;
+        t.localId = host ? 1 : 2;
+        t.hostId = 1;
+        double now = -1.0;
+        MPServices services;
+        services.steppedGameTime = [&now] { return now; };
+        MPSession session(t, services, 8, host ? "Alda" : "Brisk");
+        session.SetLocalPlayer(session.AddPlayer(t.localId, session.Name(), host ? MPPlayer::kHost : 0));
+        std::vector<double> sent;
+        for (const double frame : {-1.0, 0.05, 0.05, 0.10, -1.0, 0.10}) {
+            now = frame;
+            t.calls.clear();
+            SyncSteppedClocks(session);
+            for (const auto& c : t.Sends()) {
+                double time = -2.0;
+                ASSERT_TRUE(DecodeTimeSync(c.bytes.data(), c.bytes.size(), time, nullptr));
+                EXPECT_EQ(c.to, PeerTransport::kToAll);
+                sent.push_back(time);
+            }
+        }
+        EXPECT_EQ(sent, host ? (std::vector<double>{0.05, 0.10, 0.10}) : std::vector<double>{}) << (host ? "host" : "client");
+    }
+}
+
 } // namespace
