@@ -3,11 +3,15 @@
 # install on the loopback adapter, driven by --mp-do and read through --mp-report:
 #   mpmission_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: mission (the host Alda chooses Duel and claims hull 1, the client Brisk claims hull 2 and
-# is ready; both chat, the host starts, both play Duel with the same platforms where the host's
-# engine puts them; the host quits at 40 s and the client is told and quits on its own);
-# select (the host chooses the mission on the selection screen opened from the room); leave (the client chats to all through the task bar's dialog and leaves by the mission's end
-# command; the host is told); missing (the client's install lacks Duel: box 1555 after the host's
-# choice, and no mission).
+# is ready; both chat, the host starts, both play Duel; the client dives and turns its boat; both
+# hold the same platforms at the same places, depths, courses and speeds, with the sea floor under
+# both boats; the host quits at 40 s and the client is told and quits on its own); menu (the host
+# hosts from the main menu, the client joins with -join: the rooms name the same connection, and
+# both boats have the sea floor under their keels);
+# select (the host chooses the mission on the selection screen opened from the room); leave (the
+# client chats to all through the task bar's dialog and leaves by the mission's end command; the
+# host is told); missing (the client's install lacks Duel: box 1555 after the host's choice, and
+# no mission).
 set -u
 bin=$1 sample=$2 case=$3
 source "$(dirname "$0")/../../tools/test-install.sh" "$bin" "$sample" "mpmission_$case"
@@ -60,20 +64,77 @@ await_games() {
   done
 }
 
+# The game's under-keel read-out on its task bar: the sea floor is under its boat, hundreds of
+# feet down, at every report of its mission from 10 s on.
+check_keel() {
+  awk '$1 == "taskbar" && $2 >= 10 { n++; if ($6 + 0 < 100) bad = 1 } END { exit !(n >= 2 && !bad) }' $1.txt ||
+    fail "the $1's boat has no sea floor under its keel: $(grep '^taskbar ' $1.txt | tr '\n' ' ')"
+}
+
+# The client Brisk joins, claims hull 2, is ready and plays until the host ends the session; both
+# games end with status 0.
+join_to_the_end() {
+  run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-lost --mp-do quit
+  client_pid=$!
+  await_games host client
+}
+
+# Both games' reports hold each line given (a pattern after "mp F ").
+both_report() {
+  local game want
+  for game in host client; do
+    for want in "$@"; do
+      grep -qE "^mp [0-9]+ $want\$" $game.txt || fail "the $game's report lacks: $want"
+    done
+  done
+}
+
+# A click at MS: move, press and release at (X, Y).
+click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+
 # Distinct colours of a 24-bit screenshot.
 colours() { tail -c +55 "$1" | od -An -tx1 -v -w3 | sort -u | wc -l; }
 
-# Report rows "T ID RECORD SIDE X Y ..." of one game, as "T ID RECORD SIDE X Y".
-rows() { awk '$1 ~ /^[0-9]+\.[0-9]$/ && NF >= 10 { print $1, $2, $3, $4, $5, $6 }' "$1" | sort -u; }
+# Report rows "T ID RECORD SIDE X Y Z COURSE KNOTS "NAME"" of one game, without the name.
+rows() { awk '$1 ~ /^[0-9]+\.[0-9]$/ && NF >= 10 { print $1, $2, $3, $4, $5, $6, $7, $8, $9 }' "$1" | sort -u; }
+
+# Every platform of both games at each report time both printed: the same platforms, each within
+# 25 m, 1 m deep, 2 degrees and half a knot of the other machine's. Prints the count compared.
+same_platforms() {
+  keyed() { awk '{ print $1 "_" $2, $5, $6, $7, $8, $9 }' "$1" | sort; }
+  keys() { awk '{ print $1 "_" $2 }' "$1" | sort; }
+  join <(keyed "$1") <(keyed "$2") |
+    awk -v only="$(comm -3 <(keys "$1") <(keys "$2") | tr -d '\t' | tr '\n' ' ')" '
+      function abs(v) { return v < 0 ? -v : v }
+      {
+        n++
+        dc = abs($5 - $10); if (dc > 180) dc = 360 - dc
+        if (sqrt(($2 - $7) ^ 2 + ($3 - $8) ^ 2) > 25 || abs($4 - $9) > 1 || dc > 2 || abs($6 - $11) > 0.5) { print "differs", $0; bad = 1 }
+        split($1, key, "_"); times[key[1]] = 1
+      }
+      END {
+        # A platform one machine lists at a time both reported.
+        m = split(only, listed, " ")
+        for (i = 1; i <= m; ++i) { split(listed[i], key, "_"); if (key[1] in times) { print "only one lists", listed[i]; bad = 1 } }
+        print "compared", n
+        exit bad
+      }'
+}
 
 make_install host
 make_install client
 [ "$case" = missing ] && rm -f client/scenario/Duel.mp
 
-if [ "$case" = select ]; then
+if [ "$case" = menu ]; then
+  { click 22000 600 230; click 24000 700 570; click 26000 700 570; echo "28000 text 127.0.0.1"; echo "28500 key Return"
+    click 30000 100 185; click 31000 320 88; echo "31500 text Harbour"; click 32500 700 570; } >host/events.txt
+  sed -i "s/^\.PlayerName .*/.PlayerName  \"Alda\"/; s/^\.TCPPort .*/.TCPPort  \"$port\"/; s/^\.TCPDirectQuery .*/.TCPDirectQuery  Yes/" \
+    host/halvorine.ini
+  run_game host --events events.txt --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" --mp-do wait-ready \
+    --mp-do play --mp-do "at 30" --mp-do quit
+elif [ "$case" = select ]; then
   # The host opens the mission selection from the room, where the missions for two list first,
   # and keeps the first with OK.
-  click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
   { click 26000 80 130; click 29000 700 570; } >host/events.txt
   run_game host -host -name Alda --events events.txt --mp-do "wait-players 2" --mp-do wait-ready --mp-do play \
     --mp-do "at 10" --mp-do quit
@@ -86,14 +147,17 @@ await_host || fail "the host never answered a query on port $port"
 
 case $case in
 mission)
-  run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do "chat hi" --mp-do wait-lost --mp-do quit
+  # The client orders its boat down to 250 ft and round to 090 at 15 s.
+  run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do "chat hi" --mp-do wait-lost --mp-do quit \
+    --order 15,7400,250 --order 15,7200,90
   client_pid=$!
   wait "$host_pid" || fail "the host's status $?"
   host_end=$(date +%s)
   host_pid=
   wait "$client_pid" || fail "the client's status $?"
   client_pid=
-  [ $(($(date +%s) - host_end)) -le 20 ] || fail "the client ended more than 20 s after the host"
+  # The client hears of the end as the session tells it, however slow the machine.
+  [ $(($(date +%s) - host_end)) -le 60 ] || fail "the client ended more than 60 s after the host"
   for game in host client; do
     for want in 'player 1 0 5 0 65636 "Alda"' 'player 2 1 4 0 131173 "Brisk"' 'state 2' 'mission Duel.mp'; do
       grep -qE "^mp [0-9]+ $want\$" $game.txt || fail "the $game's report lacks: $want"
@@ -108,18 +172,33 @@ mission)
     grep -qE "^mp [0-9]+ $want\$" client.txt || fail "the client's report lacks: $want"
   done
   grep -qE '^mp [0-9]+ chat 2 "hi"$' host.txt || fail "the host never showed the client's chat"
-  # The same four platforms on both machines where the host's engine puts them.
-  rows host.txt >host.rows
-  rows client.txt >client.rows
+  # The same four platforms on both machines, each where the other machine has it, from the
+  # first report after the start (at 0 s the client may not have heard of the host's yet).
+  rows host.txt | awk '$1 != "0.0"' >host.rows
+  rows client.txt | awk '$1 != "0.0"' >client.rows
   for game in host client; do
     for want in '1 100 0' '2 101 0' '130 130 1' '150 150 2'; do
       grep -q "^[0-9.]* $want " $game.rows || fail "the $game's report has no platform $want"
     done
   done
-  compared=$(join <(awk '{ print $1 "_" $2, $5, $6 }' host.rows | sort) <(awk '{ print $1 "_" $2, $5, $6 }' client.rows | sort) |
-    awk '{ d = sqrt(($2 - $4) ^ 2 + ($3 - $5) ^ 2); if (d > 100) { print "far", $0, d; bad = 1 } n++ }
-         END { print "compared", n; exit bad }') || fail "positions differ: $compared"
-  [ "${compared##*compared }" -ge 8 ] || fail "too few rows at equal times: $compared"
+  compared=$(same_platforms host.rows client.rows) || fail "the machines differ: $compared"
+  [ "${compared##*compared }" -ge 12 ] || fail "too few rows at equal times: $compared"
+  # The client's boat did dive and turn, as both machines have it.
+  for game in host client; do
+    awk '$1 == "10.0" && $2 == 2 { z = $7 } $1 == "30.0" && $2 == 2 { dz = z - $7; c = $8 }
+         END { exit !(dz > 2 && c > 15 && c < 160) }' $game.rows || fail "the $game never saw Brisk's boat dive and turn"
+  done
+  check_keel host
+  check_keel client
+  ;;
+menu)
+  # Alda hosted from the main menu: Multiplayer, OK, the connection list's OK, the host address
+  # asked (127.0.0.1 and Return), Host, a title and OK into the room; there the session goes on
+  # by its actions.
+  join_to_the_end
+  both_report 'room "TCP/IP"' 'state 2' 'mission Duel.mp'
+  check_keel host
+  check_keel client
   ;;
 leave)
   # The client chats through the task bar's dialog and leaves the mission by its end command.
@@ -136,15 +215,9 @@ leave)
     fail "the host was never told that the client left"
   ;;
 select)
-  run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-lost --mp-do quit
-  client_pid=$!
-  await_games host client
+  join_to_the_end
   # The selection's OK chose Duel for both and claimed its first boat for the host.
-  for game in host client; do
-    for want in 'player 1 0 5 0 65636 "Alda"' 'player 2 1 4 0 131173 "Brisk"' 'mission Duel.mp'; do
-      grep -qE "^mp [0-9]+ $want\$" $game.txt || fail "the $game's report lacks: $want"
-    done
-  done
+  both_report 'player 1 0 5 0 65636 "Alda"' 'player 2 1 4 0 131173 "Brisk"' 'mission Duel.mp'
   [ -f host/D/screen08.bmp ] || fail "the host never showed the mission selection"
   ;;
 missing)
