@@ -314,8 +314,8 @@ void PeerLink::Run()
         refuse("packet", why);
         return false;
     };
-    std::vector<NetEvent> events;
-    while (!m_stop) {
+    // What the window thread has sent, handed to the network.
+    auto sendOutbox = [&]() {
         std::deque<Outgoing> out;
         {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -345,6 +345,10 @@ void PeerLink::Run()
                 net.host.Send(net.hostPeer, packet.data(), packet.size(), o.reliable);
             }
         }
+    };
+    std::vector<NetEvent> events;
+    while (!m_stop) {
+        sendOutbox();
         if (net.role == Net::kQueryRole) {
             const int64_t now = Now();
             if (m_cancelEnumeration) {
@@ -546,8 +550,9 @@ void PeerLink::Run()
             m_queue.PostResult(MPEvent::kConnectDone, kRefusedNoWelcome);
         }
     }
-    // Goodbyes get a moment to leave.
+    // What was sent before the stop leaves before the goodbyes, which get a moment to leave.
     if (net.role == Net::kHostRole || net.role == Net::kClientRole) {
+        sendOutbox();
         for (const auto& [peer, c] : net.clients)
             net.host.Disconnect(peer, 0);
         if (net.hostPeer && !net.ended)

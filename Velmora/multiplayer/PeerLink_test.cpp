@@ -3,6 +3,7 @@
 // dropped player. Every wait is bounded (at most five seconds each).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -83,6 +84,34 @@ TEST(PeerLink, AHostAndAClientMeetTalkAndPart)
     ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerRemoved && e.from == 2; }));
     client.Shutdown();
     host.Shutdown();
+}
+
+// A record sent just before the link stops still leaves, before the goodbye: a player's last
+// line, and the host's last word to its players.
+TEST(PeerLink, WhatIsSentBeforeAStopLeavesFirst)
+{
+    MPMsgQ hostQ, clientQ;
+    PeerLink host(hostQ), client(clientQ);
+    ASSERT_TRUE(host.Host(Options("Alda", 0)));
+    ASSERT_TRUE(client.Connect("127.0.0.1", Options("Brisk", host.BoundPort())));
+    ASSERT_TRUE(Await(clientQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    const RecordBytes last = EncodeChat({0, 2, "last words"});
+    ASSERT_TRUE(client.Send(PeerTransport::kToHost, last.data(), last.size(), true));
+    client.Shutdown();
+    std::vector<MPEvent> before;
+    ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerRemoved && e.from == 2; }, &before));
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](const MPEvent& e) { return e.kind == MPEvent::kRecord && e.bytes == last; }));
+
+    MPMsgQ otherQ;
+    PeerLink other(otherQ);
+    ASSERT_TRUE(other.Connect("127.0.0.1", Options("Corvo", host.BoundPort())));
+    ASSERT_TRUE(Await(otherQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    const RecordBytes ended = EncodeGameState(3);
+    ASSERT_TRUE(host.Send(PeerTransport::kToAll, ended.data(), ended.size(), true));
+    host.Shutdown();
+    before.clear();
+    ASSERT_TRUE(Await(otherQ, [](const MPEvent& e) { return e.kind == MPEvent::kSessionLost; }, &before));
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](const MPEvent& e) { return e.kind == MPEvent::kRecord && e.bytes == ended; }));
 }
 
 TEST(PeerLink, AClientIsToldWhyItCannotJoin)
