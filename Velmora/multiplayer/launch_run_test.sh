@@ -33,6 +33,17 @@ await_host() {
   return 1
 }
 
+# mppeer hosting in the background: waits (at most 30 s) until it says so.
+await_peer_host() {
+  local i
+  for i in $(seq 60); do
+    grep -q '^hosting ' peer.txt 2>/dev/null && return 0
+    kill -0 "$peer_pid" 2>/dev/null || return 1
+    sleep 0.5
+  done
+  return 1
+}
+
 # Every frame drawn: the other player talks by the wall clock, and undrawn frames would end the
 # game's 1500 before it has asked.
 run_game() {
@@ -45,7 +56,7 @@ host)
   run_game -host -name Alda --port $port --frames 1500
   await_host || fail "the game never answered a query on port $port"
   grep -q '^found "Alda" N 1 8 .* 1 "Alda"$' query.txt || fail "query: $(cat query.txt)"
-  printf 'wait-players 2\nchat hello from Brisk\nsleep 300\nquit\n' >script.txt
+  printf 'wait-players 2\nchat hello from Brisk\nquit\n' >script.txt
   "$bin/mppeer" --join 127.0.0.1 --name Brisk --port $port --seconds 20 --script script.txt >peer.txt 2>/dev/null ||
     fail "mppeer status $?"
   for want in 'connected 1' 'local 2' 'player 1 0 5 255 0 "Alda"' 'player 2 1 0 255 0 "Brisk"'; do
@@ -53,10 +64,10 @@ host)
   done
   ;;
 join)
-  printf 'wait-players 2\nsleep 500\nleave\nsleep 300\nquit\n' >script.txt
+  printf 'wait-players 2\nleave\nquit\n' >script.txt
   "$bin/mppeer" --host --name Alda --adapter 127.0.0.1 --port $port --seconds 40 --script script.txt >peer.txt 2>/dev/null &
   peer_pid=$!
-  sleep 0.5
+  await_peer_host || fail "mppeer never hosted"
   run_game -join 127.0.0.1 -name Brisk --port $port --frames 1500
   wait $peer_pid || fail "mppeer status $?"
   grep -qxF 'player 2 1 0 255 0 "Brisk"' peer.txt || fail "the game never joined"
@@ -76,9 +87,10 @@ XML
   ;;
 chat)
   # The hosting game driven by its actions: it waits for the other player and greets it; the
-  # other player answers, and its session ends with the game's last frame. The report has both
-  # players, both lines and the action.
-  run_game -host -name Alda --port $port --frames 1500 --mp-report --mp-do "wait-players 2" --mp-do "chat hello"
+  # other player answers, and the game quits once it has the answer. The report has both
+  # players, both lines and the actions.
+  run_game -host -name Alda --port $port --frames 6000 --mp-report --mp-do "wait-players 2" --mp-do "chat hello" \
+    --mp-do "wait-chat hi" --mp-do quit
   await_host || fail "the game never answered a query on port $port"
   # A busy machine loads the game for seconds after it hosts: the other player joins once the
   # room is up, as a line said before it would find no room to show it.
@@ -87,7 +99,7 @@ chat)
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.5
   done
-  printf 'wait-players 2\nsleep 2000\nchat hi\nwait-lost\nquit\n' >script.txt
+  printf 'wait-players 2\nwait-chat hello\nchat hi\nwait-lost\nquit\n' >script.txt
   "$bin/mppeer" --join 127.0.0.1 --name Brisk --port $port --seconds 40 --script script.txt >peer.txt 2>/dev/null ||
     fail "mppeer status $?"
   wait "$game_pid" || fail "the game's status $?"
@@ -102,10 +114,10 @@ chatjoin)
   # The joining game driven by its actions: it answers the host, waits for the host to end the
   # session, and quits on its own with status 0; the report has the loss and the box telling it.
   # The game loads for some seconds after it joined before its room opens.
-  printf 'wait-players 2\nsleep 8000\nleave\nsleep 300\nquit\n' >script.txt
+  printf 'wait-players 2\nwait-chat hi\nleave\nquit\n' >script.txt
   "$bin/mppeer" --host --name Alda --adapter 127.0.0.1 --port $port --seconds 40 --script script.txt >peer.txt 2>/dev/null &
   peer_pid=$!
-  sleep 0.5
+  await_peer_host || fail "mppeer never hosted"
   run_game -join 127.0.0.1 -name Brisk --port $port --frames 3000 --mp-report --mp-do "wait-players 2" --mp-do "chat hi" \
     --mp-do wait-lost --mp-do quit
   wait $peer_pid || fail "mppeer status $?"
