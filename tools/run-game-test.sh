@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# tools/run-game.sh on a build tree: the target "game" takes fewer than half of the tree's build
-# steps; the game plays on the player's own copy of the sample install, made once and kept (the
+# tools/run-game.sh on a build tree: the target "game" builds no test or benchmark, and in a tree
+# that builds every test it takes fewer than half of the tree's build steps; the game plays on the player's own copy of the sample install, made once and kept (the
 # player's files survive a later build, the build's new files reach the copy), and the build's
 # install is never written.
-#   run-game-test.sh SOURCE_DIR BUILD_DIR
+#   run-game-test.sh SOURCE_DIR BUILD_DIR [all|some]   (does the tree build every test?)
 set -u
-source_dir=$1 build_dir=$2
+source_dir=$1 build_dir=$2 tests=${3:-all}
 dir=$PWD/run_game
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -14,7 +14,9 @@ fail() { echo "$1"; exit 1; }
 
 game=$(ninja -C "$build_dir" -t commands game | wc -l) all=$(ninja -C "$build_dir" -t commands all | wc -l)
 echo "steps: game $game of $all"
-[ $((game * 2)) -lt "$all" ] || fail "the target game takes $game of the tree's $all steps"
+[ "$tests" != all ] || [ $((game * 2)) -lt "$all" ] || fail "the target game takes $game of the tree's $all steps"
+extra=$(ninja -C "$build_dir" -t commands game | grep -oE -- "-o bin/[^ ]*(_tests|_bench)|-o bin/fuzz_[^ ]*")
+[ -z "$extra" ] || fail "the target game builds tests or benchmarks: $extra"
 
 # A build tree of the test's own: the programs, and a copy of the sample install with its manifest.
 mkdir build
