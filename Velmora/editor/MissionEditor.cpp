@@ -11,6 +11,8 @@
 #include "Pravel/Scheduler.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/db/GameDatabase.h"
 #include "Velmora/editor/AircraftAlertDialog.h"
 #include "Velmora/editor/AllianceDialog.h"
 #include "Velmora/editor/EditorAirOps.h"
@@ -40,6 +42,7 @@
 #include "Velmora/editor/WarFlagsDialog.h"
 #include "Velmora/frontend/FileChooser.h"
 #include "Velmora/frontend/FileList.h"
+#include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -85,9 +88,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     m_terrain = std::make_unique<SolutionChartTerrain>(*m_solution);
     EditorServices ds;
     ds.solution = m_solution.get();
-    ds.database = m_services.database;
-    ds.rgb565 = m_services.rgb565;
-    ds.isKnownInterface = m_services.isKnownInterface;
+    HandProgramServices(m_services, ds);
     ds.messageBox = [this](int32_t textId, const std::string& text, int32_t captionId, uint32_t icon) {
         Log("box " + std::to_string(textId));
         const uint32_t buttons = icon == kEditorIconWarning ? platform::MB_YESNO : platform::MB_OK;
@@ -524,6 +525,9 @@ void MissionEditor::loadMemObjects()
     LoadWaypointIcons(layer);
     LoadGoalIcons(layer);
     LoadAirStationIcons(layer);
+    // New ships take their class's aircraft from it.
+    if (m_services.database)
+        m_services.database->OpenShipbasedAircraft();
     // The widgets load their bitmaps from the editor's archive as they are shown.
     SelectEditorArchive(layer);
     m_bar->Show();
@@ -549,6 +553,8 @@ void MissionEditor::unloadMemObjects()
     FreeWaypointIcons(layer);
     FreeGoalIcons(layer);
     FreeAirStationIcons(layer);
+    if (m_services.database)
+        m_services.database->CloseShipbasedAircraft();
     SetMenuHelpLineBox(nullptr);
     BaseWindow::unloadMemObjects();
 }
@@ -1125,14 +1131,34 @@ int32_t MissionEditor::WMChar(int32_t code, int32_t kind)
     return 0;
 }
 
-BaseWindow* MakeMissionEditorScreen(BaseWindow* parent, int32_t width, int32_t height, bool logLines, const std::string& openFile,
-                                    const std::string& password)
+MissionEditorServices ProgramEditorServices(GameDatabase* database, bool rgb565)
 {
     MissionEditorServices s;
     const InstallFolders& folders = GetInstallFolders();
     s.worldFolder = platform::JoinPath(folders.disc, "world");
     s.settingsPath = platform::JoinPath(folders.root, "editor.ini");
     s.scenarioFolder = ScenarioListFolder();
+    s.database = database;
+    s.rgb565 = rgb565;
+    s.isKnownInterface = [](int32_t classNumber) { return StationListLookup().IsKnownInterface(classNumber); };
+    return s;
+}
+
+void HandProgramServices(const MissionEditorServices& program, EditorServices& document)
+{
+    document.database = program.database;
+    document.rgb565 = program.rgb565;
+    document.isKnownInterface = program.isKnownInterface;
+}
+
+BaseWindow* MakeMissionEditorScreen(BaseWindow* parent, int32_t width, int32_t height, bool logLines, const std::string& openFile,
+                                    const std::string& password)
+{
+    // The front end's database is the program's own object; the editor opens and closes its
+    // ship-based aircraft table while the screen is loaded, as nothing else reads it then.
+    auto* database = const_cast<GameDatabase*>(FrontEndDatabase());
+    GxLayer3Base* layer = parent && parent->layer ? parent->layer : GetGraphicsContext();
+    MissionEditorServices s = ProgramEditorServices(database, !layer || layer->PixelMode() == kPixelMode565);
     s.messageBox = [](int32_t, const std::string& text, int32_t captionId, uint32_t type) {
         const int32_t answer = ShowMessageBox(text, EditorText(captionId), type);
         return answer == platform::IDYES || answer == platform::IDOK ? 1 : 0;

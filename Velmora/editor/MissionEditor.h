@@ -31,7 +31,8 @@ struct MissionEditorServices {
     std::string worldFolder;   // the terrain databases
     std::string settingsPath;  // "editor.ini"
     std::string scenarioFolder;
-    const GameDatabase* database = nullptr;
+    // The game database; its ship-based aircraft table is open while the screen is loaded.
+    GameDatabase* database = nullptr;
     bool rgb565 = true;
     std::function<bool(int32_t classNumber)> isKnownInterface;
     // A message box: text id, the text shown, caption id, buttons (platform::MB_*); 1 for OK or
@@ -156,6 +157,13 @@ private:
     std::string m_status;
     std::vector<CommandRow> m_commands;
 };
+
+// What the program hands the editor: the install's world, "editor.ini" and scenario folder, the game
+// database, the station lists' known classes and the 2D layer's pixel format (565 or not). The
+// game's screen and the editor tool both take them from here, so the two never differ.
+MissionEditorServices ProgramEditorServices(GameDatabase* database, bool rgb565);
+// The part of them the document uses, into its services.
+void HandProgramServices(const MissionEditorServices& program, EditorServices& document);
 
 // The editor screen of the program, with the log on standard output when asked.
 // openFile (a bare name: in the Scenario folder) is opened at once, answering a password

@@ -50,7 +50,8 @@ struct UnknownStep {};
 
 class Session {
 public:
-    Session(GameDatabase& db, bool answerNo, bool rgb565) : m_db(db), m_answerNo(answerNo), m_rgb565(rgb565) {}
+    // What the program hands the editor, as the game hands it (ProgramEditorServices).
+    Session(GameDatabase& db, bool answerNo, bool rgb565) : m_db(db), m_answerNo(answerNo), m_program(ProgramEditorServices(&db, rgb565)) {}
     ~Session() { DropDocument(); }
     void DropDocument()
     {
@@ -64,7 +65,7 @@ public:
     // On a bare map: the tool's own document.
     void UseBareMap(SolutionManager& solution, ChartWindow& map, const std::string& settingsPath);
     // The whole editor screen's services; then Attach once it is made.
-    MissionEditorServices ScreenServices(const InstallFolders& folders);
+    MissionEditorServices ScreenServices();
     void Attach(MissionEditor& editor);
 
     // Runs the queued steps; 0, 1 or 2 as the tool's status.
@@ -137,7 +138,7 @@ private:
     GameDatabase& m_db;
     ChartWindow* m_map = nullptr;
     bool m_answerNo;
-    bool m_rgb565;
+    MissionEditorServices m_program;
     MapGrid m_grid{};
     std::unique_ptr<EditorDocument> m_ownedDocument;
     EditorDocument* m_document = nullptr;

@@ -82,8 +82,7 @@ int Usage()
 
 void Session::DocumentServices(EditorServices& services)
 {
-    services.rgb565 = m_rgb565;
-    services.database = &m_db;
+    HandProgramServices(m_program, services);
     services.messageBox = [this](int32_t textId, const std::string& text, int32_t, uint32_t) {
         const bool no = m_nextAnswer ? *m_nextAnswer == 0 : m_answerNo;
         m_nextAnswer.reset();
@@ -108,7 +107,6 @@ void Session::DocumentServices(EditorServices& services)
         else
             std::printf("wrote %s %lld\n", platform::PrintableName(path).c_str(), static_cast<long long>(bytes));
     };
-    services.isKnownInterface = [](int32_t classNumber) { return GetControllerTable()->IsKnownInterface(classNumber); };
 }
 
 void Session::UseBareMap(SolutionManager& solution, ChartWindow& map, const std::string& settingsPath)
@@ -124,15 +122,9 @@ void Session::UseBareMap(SolutionManager& solution, ChartWindow& map, const std:
     m_document->ReadSettings(settingsPath);
 }
 
-MissionEditorServices Session::ScreenServices(const InstallFolders& folders)
+MissionEditorServices Session::ScreenServices()
 {
-    MissionEditorServices s;
-    s.worldFolder = platform::JoinPath(folders.disc, "world");
-    s.settingsPath = platform::JoinPath(folders.root, "editor.ini");
-    s.scenarioFolder = ScenarioListFolder();
-    s.database = &m_db;
-    s.rgb565 = m_rgb565;
-    s.isKnownInterface = [](int32_t classNumber) { return GetControllerTable()->IsKnownInterface(classNumber); };
+    MissionEditorServices s = m_program;
     // The screen's own boxes (the save question, the overview that does not load) as the document's.
     s.messageBox = [this](int32_t textId, const std::string& text, int32_t captionId, uint32_t type) {
         return m_document ? m_document->Services().messageBox(textId, text, captionId, type) : 1;
@@ -1458,17 +1450,17 @@ int main(int argc, char** argv)
     LoadConfigFile();
     if (!LoadTextLibrary(platform::JoinPath(folders.root, "LexmoorE.dll").c_str()))
         std::fprintf(stderr, "missionedit: no text catalog in %s\n", folders.root.c_str());
+    // The database and the station lists as the game loads them.
     GameDatabase db;
+    if (g_config.DBKey[0] && !db.SetKey(g_config.DBKey))
+        std::fprintf(stderr, "missionedit: the configured DBKey is not a key\n");
     db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
     if (!db.Load(folders.root.c_str()))
         std::fprintf(stderr, "missionedit: no database in %s\n", folders.root.c_str());
-    // Open while the editor is: new ships take their class's aircraft from it.
+    // Open while the editor is: new ships take their class's aircraft from it (the screen opens it
+    // itself when it loads).
     db.OpenShipbasedAircraft();
-    auto findClass = [&](int32_t number) -> const void* {
-        const int32_t index = db.FindClassIndex(number);
-        return index >= 0 ? db.GetClassRecord(static_cast<int16_t>(index)) : nullptr;
-    };
-    LoadControllerDefinitions(folders.root, db.GetLanguageLetter(), findClass);
+    LoadStationLists(folders.root, &db);
 
     ProbeScreen display;
     if (!display.Open(folders.graphics, "missionedit"))
@@ -1496,7 +1488,7 @@ int main(int argc, char** argv)
         };
         if (screen) {
             // The whole editor screen, as the game shows it, with the steps reaching its document.
-            auto* editor = new MissionEditor(&top, 800, 600, session.ScreenServices(folders));
+            auto* editor = new MissionEditor(&top, 800, 600, session.ScreenServices());
             top.AddChild(editor);
             editor->Show();
             // Keys go to the screen shown, as the screen table gives it the focus.
