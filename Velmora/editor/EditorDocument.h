@@ -57,6 +57,12 @@ struct EditorServices {
     // The whole mission was replaced (emptied, or loaded from a file): what shows all of it
     // shows it again.
     std::function<void()> contentsReplaced;
+    // The editor screen around the document, when there is one: a selection made as a click makes
+    // it (the side panels apply their edits to the old object and show the new one), the side
+    // panels' pending edits applied to the selection, and the tool mode left.
+    std::function<void(EditorMapObject* object)> select;
+    std::function<void()> applyPanels;
+    std::function<void()> leaveToolMode;
 };
 
 struct EditorFormation {
@@ -95,11 +101,15 @@ public:
     // Writes the mission under path: with a password packed from memory (NAME.mu becomes
     // NAME.mup, NAME.mc NAME.mcp, any other extension .mup), else as text (NAME.mup becomes
     // NAME.mu); no other file is written or removed. A file the user did not name is replaced
-    // only after question 167. The path written becomes path and the document's. False when the
-    // question was answered No, or after message 388 naming the file and why.
+    // only after question 167. The side panels' pending edits are applied first. The path written
+    // becomes path and the document's. False when the question was answered No, or after message
+    // 388 naming the file and why.
     bool WriteMission(std::string& path);
-    // Every object valid and no two of a kind named alike; false with the culprit selected.
+    // The side panels' pending edits applied and the tool mode left; then every object valid and
+    // no two of a kind named alike; false with the culprit selected (its panel shown).
     bool CheckBeforeSave();
+    // The object becomes the selection as a click makes it, where there is a screen to show it.
+    void SelectObject(EditorMapObject* object);
     // Distinct sides 0-7 among the platforms, and the driveable platforms.
     void CountSides(int32_t* sides, int32_t* driveables);
     // The start hour changed: the goals' times and the launch times of aircraft launched at a

@@ -664,12 +664,25 @@ void EditorDocument::CountSides(int32_t* sides, int32_t* driveables)
     objects.PopCursor();
 }
 
+void EditorDocument::SelectObject(EditorMapObject* object)
+{
+    if (m_services.select)
+        m_services.select(object);
+    else
+        selection = object;
+}
+
 bool EditorDocument::CheckBeforeSave()
 {
+    // What the user typed counts, and no tool is left half done.
+    if (m_services.applyPanels)
+        m_services.applyPanels();
+    if (m_services.leaveToolMode)
+        m_services.leaveToolMode();
     objects.Rewind();
     while (EditorMapObject* o = objects.Next()) {
         if (!o->Validate()) {
-            selection = o;
+            SelectObject(o);
             return false;
         }
         const char* own = o->GetName();
@@ -689,7 +702,7 @@ bool EditorDocument::CheckBeforeSave()
         objects.PopCursor();
         if (clash) {
             ShowMessage(663, 359, kEditorIconError);
-            selection = o;
+            SelectObject(o);
             return false;
         }
     }
@@ -760,6 +773,8 @@ bool EditorDocument::WriteMission(std::string& path)
         return false;
     path = target;
     fileName = path;
+    if (m_services.applyPanels)
+        m_services.applyPanels();
     DebugPrint("Trying to write to file %s\n", path.c_str());
     const std::string text = BuildMissionText();
     // A protected mission goes from memory straight into its packed file: its text, password

@@ -69,6 +69,17 @@ constexpr int32_t kToolCommands[4] = {8100, 7900, 9930, 8112};
 
 bool IsEditorPlatform(EditorMapObject* o) { return o && o->GetKind() == kEditorPlatform; }
 
+// What the mission file holds of an object: a waypoint's owner writes it.
+std::string WrittenBlock(EditorMapObject* o)
+{
+    if (o->GetKind() == kEditorWaypoint)
+        if (EditorPlatform* owner = static_cast<EditorWaypoint*>(o)->GetOwnerPlatform())
+            o = owner;
+    std::string text;
+    o->WriteToMission(text);
+    return text;
+}
+
 // The editor's bitmaps: the archive "missioneditor" of the graphics folder.
 void SelectEditorArchive(GxLayer3Base* layer)
 {
@@ -115,6 +126,12 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
         if (m_panels)
             m_panels->HideAll(true);
     };
+    ds.select = [this](EditorMapObject* object) { m_map->Select(object); };
+    ds.applyPanels = [this] {
+        if (m_panels)
+            m_panels->ApplyTo(m_document->selection);
+    };
+    ds.leaveToolMode = [this] { m_map->SetEditMode(0); };
     if (m_services.documentServices)
         m_services.documentServices(ds);
     int32_t mx = kMapX, my = kMapY, ms = kMapSize, mh = kMapSize;
@@ -635,6 +652,14 @@ EditorPlatform* MissionEditor::NewPlatform(int32_t type, int32_t depth, int32_t 
 
 bool MissionEditor::AskSaveChanges()
 {
+    // What is typed into the side panel counts: applied first, it makes the mission modified when
+    // it changes what the selection writes.
+    if (EditorMapObject* o = m_document->selection; o && m_panels) {
+        const int32_t wasModified = m_document->modified;
+        const std::string before = WrittenBlock(o);
+        m_panels->ApplyTo(o);
+        m_document->modified = wasModified || WrittenBlock(o) != before ? 1 : 0;
+    }
     if (!m_document->modified)
         return true;
     if (Box(360, 361, platform::MB_YESNO | platform::MB_ICONQUESTION) != 1)

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# What the author types on the editor screen is never lost or put on the wrong object, on a copy of
+# the sample install.
+#   editkeep_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE: culprit (a save that an object's check stops selects that object as a click does: its panel
+# shows it, and the panel left is applied to the object it showed), pending (Save, Save As and
+# Exit's question take the panel's typed values first).
+set -u
+bin=$1 sample=$2 case=$3
+dir=$PWD/editkeep_$case
+rm -rf "$dir"
+mkdir -p "$dir"
+cp -r "$sample" "$dir/install"
+export VELMORA_SETTINGS=$dir/settings.reg
+cd "$dir"
+scen=$(find install -maxdepth 1 -iname scenario | head -1)
+keldran="open $scen/Keldran.ms"
+edit() { "$bin/missionedit" --root install --screen "$@" 2>>err.txt; }
+fail() { echo "$*"; exit 1; }
+expect() { grep -qxF -- "$1" out.txt || fail "no line \"$1\" in: $(cat out.txt)"; }
+# The SPEED line of the ENTITY block named NAME in a mission file.
+speed_of() { awk -v name="\"$2\"" '/^SPEED / {s = $2} $1 == "UNIQUENAME" && $2 == name {print s}' "$1"; }
+# The text of control ID in the last `panel ctl` listing.
+control() { grep "^ctl $1 " out.txt | tail -1 | sed 's/.*"\(.*\)"$/\1/'; }
+
+case $case in
+culprit)
+  # Orvik (2) shown in the panel, then a new submarine without a hull (17) stops the save: it is
+  # selected with its own panel, and Orvik's panel is applied to Orvik only.
+  edit "$keldran" "add platform 1 -1 300000 300000" "panel 2" "save x.mu" "panel show" "panel none" \
+    "get 17 entity" "get 17 side" "get 17 depth" "get 17 tactic" "get 2 entity" "get 2 side" "get 2 depth" "get 2 tactic" \
+    >out.txt || fail "the steps failed: $(cat out.txt err.txt)"
+  expect "check failed 17"
+  sed -n '/^box 400 /,/^check failed/p' out.txt | grep -qx "selected 17" || fail "the culprit was not selected as a click does: $(cat out.txt)"
+  expect "panel platform 0 1 3"
+  grep '^value ' out.txt | tr '\n' '|' \
+    | grep -qx 'value 17 entity -1|value 17 side 0|value 17 depth -100|value 17 tactic 11|value 2 entity 110|value 2 side 1|value 2 depth -120|value 2 tactic 9|' \
+    || fail "values after the refused save: $(grep '^value ' out.txt)"
+  [ -e x.mu ] && fail "a refused save wrote x.mu"
+  ;;
+pending)
+  # Brenn (5) sails at 14; 9 typed into its speed box and not applied otherwise.
+  while IFS='|' read -r steps file want; do
+    rm -f y.mu
+    cp "$sample/$(basename "$scen")/Keldran.ms" "$scen/Keldran.ms"
+    eval "edit \"\$keldran\" $steps" >out.txt || fail "[$steps] failed: $(cat out.txt err.txt)"
+    case $want in
+    asks) grep -q '^box 360 ' out.txt || fail "[$steps] Exit did not ask: $(cat out.txt)" ;;
+    quiet) grep -q '^box 360 ' out.txt && fail "[$steps] Exit asked with nothing pending: $(cat out.txt)" ;;
+    *) got=$(speed_of "$file" Brenn)
+       [ "$got" = "$want" ] || fail "[$steps] $file holds Brenn's speed '$got', wanted $want" ;;
+    esac
+  done <<'ROWS'
+"panel 5" "panel type 350 9" "save y.mu"|y.mu|9
+"panel 5" "panel type 350 9" "cmd 31000"|install/scenario/Keldran.ms|9
+"panel 5" "panel type 350 9" "answer no" "cmd 51000"||asks
+"panel 5" "save y.mu" "cmd 51000"||quiet
+"panel 5" "panel type 350 14" "cmd 51000"||quiet
+ROWS
+  ;;
+*) fail "unknown case $case" ;;
+esac
+echo "editkeep $case ok"
