@@ -244,10 +244,19 @@ void EditorMap::PointerGrid(int32_t x, int32_t y, double* gx, double* gy) const
 
 int32_t EditorMap::DragSlop() const { return GetEditorFamily().smallIcons ? 3 : 6; }
 
-void EditorMap::SetEditMode(int32_t mode)
+void EditorMap::SetEditMode(int32_t mode, bool keep)
 {
     if (mode == m_mode)
         return;
+    // A tactic chosen in the panel but never placed on the map is no tactic.
+    if (m_mode == 2 && !keep && m_document) {
+        if (auto* object = dynamic_cast<EditorTacticArea*>(m_document->selection)) {
+            object->ClearTactic();
+            m_document->modified = 1;
+            if (m_host.showPanels)
+                m_host.showPanels(object, false);
+        }
+    }
     // A tool left before its press takes its unplaced object with it.
     if (m_mode == 1 && m_current) {
         EditorMapObject* unplaced = m_current;
@@ -503,6 +512,12 @@ void EditorMap::WMLButtonUp(int32_t x, int32_t y)
 {
     if (m_dragMoved && m_document)
         m_document->modified = 1;
+    // The dragged object's panel shows where it went.
+    if (m_dragPending && m_dragStarted && m_document && m_document->selection) {
+        if (m_host.showPanels)
+            m_host.showPanels(m_document->selection, true);
+        m_document->selection->UpdatePose();
+    }
     m_dragPending = m_dragStarted = m_dragMoved = false;
     ToolRelease();
     ChartWindow::WMLButtonUp(x, y);

@@ -38,6 +38,8 @@ struct EditorMapHost {
     std::function<void(const std::string& line)> log;
     // The selection changes from old (null for none) to now; the side panels follow it.
     std::function<void(EditorMapObject* old, EditorMapObject* now)> selecting;
+    // The side panels show the selected object again, after applying their edits to it when asked.
+    std::function<void(EditorMapObject* object, bool apply)> showPanels;
     // A modal dialog of a tool (the minefield's) under its name; 3 for OK.
     std::function<int32_t(FramedDialog& dialog, const char* name)> runDialog;
     // A right click in mode 0 brings up the object menu (true) or the display menu at the
@@ -80,10 +82,11 @@ public:
     // The right click's choice without its dialog: the area at a pixel of the overview.
     void ChooseAreaAt(int32_t x, int32_t y);
 
-    // Modes: 0 select and drag, 1 the new platform follows the pointer, 13 an air station of the
-    // selection, 14 the far end of a platform's corridor, 15 place a goal marker, 16 a goal about
-    // the source object; further tools add their own.
-    void SetEditMode(int32_t mode);
+    // Modes: 0 select and drag, 1 the new platform follows the pointer, 2 the selection's new
+    // tactic placed by a press, 13 an air station of the selection, 14 the far end of a platform's
+    // corridor, 15 place a goal marker, 16 a goal about the source object; further tools add their
+    // own. keep: the tool's work is done and stays; without it a tactic chosen but not placed goes.
+    void SetEditMode(int32_t mode, bool keep = false);
     int32_t EditMode() const { return m_mode; }
     // The object made by a tool button, placed by the next press (mode 1).
     void SetCurrentObject(EditorMapObject* object);

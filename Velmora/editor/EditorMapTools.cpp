@@ -448,7 +448,7 @@ void EditorMap::SetPatternArea(int32_t x, int32_t y, double gx, double gy)
             object->UpdatePose();
         }
     }
-    SetEditMode(0);
+    SetEditMode(0, true);
     m_document->modified = 1;
     ClearPreviewObjects();
     Redraw();

@@ -163,6 +163,13 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
             m_panels->HideAll(true);
         FollowSelection(now);
     };
+    host.showPanels = [this](EditorMapObject* object, bool apply) {
+        if (!m_panels)
+            return;
+        if (apply)
+            m_panels->ApplyTo(object);
+        m_panels->ShowFor(object);
+    };
     host.showMenu = [this](bool objectMenu, int32_t x, int32_t y) {
         if (MenuPopUp* menu = FindMenu(objectMenu ? "test" : "test1")) {
             menu->Place(x, y);

@@ -4,7 +4,8 @@
 #   editkeep_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: culprit (a save that an object's check stops selects that object as a click does: its panel
 # shows it, and the panel left is applied to the object it showed), pending (Save, Save As and
-# Exit's question take the panel's typed values first).
+# Exit's question take the panel's typed values first), pattern (a tactic chosen in the panel but
+# never placed on the map goes with its tool; a dragged object's panel shows where it went).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editkeep_$case
@@ -57,6 +58,34 @@ pending)
 "panel 5" "save y.mu" "cmd 51000"||quiet
 "panel 5" "panel type 350 14" "cmd 51000"||quiet
 ROWS
+  ;;
+pattern)
+  # Surface ship 17 gets TRANSIT in its panel; only a press on the map places the route.
+  while IFS='|' read -r steps tactic waypoints valid; do
+    eval "edit \"\$keldran\" \"add platform 2 130 300000 300000\" \"panel 17\" 'panel pick 100 \"Transit\"' $steps \"block 17\" \"validate 17\"" \
+      >out.txt || fail "[$steps] failed: $(cat out.txt err.txt)"
+    got=$(grep -c '^TACTIC TRANSIT$' out.txt)
+    [ "$got" = "$tactic" ] || fail "[$steps] TACTIC TRANSIT written $got times: $(cat out.txt)"
+    got=$(grep -c '^WAYPOINT ' out.txt)
+    [ "$got" = "$waypoints" ] || fail "[$steps] $got waypoints: $(cat out.txt)"
+    expect "valid 17 $valid"
+  done <<'ROWS'
+"key Escape"|0|0|0
+"cmd 8100"|0|0|0
+"save z.mu"|0|0|0
+"click 300 300"|1|4|1
+"click 300 300" "key Escape"|1|4|1
+ROWS
+  # A drag: the panel's latitude and longitude show where the ship went, as a fresh show of it does.
+  edit "new 57.0,5.0" "add platform 2 130 500000 500000" "panel 1" "panel press 700" "panel ctl" "drag 215 324 275 344 6" \
+    "panel ctl" >out.txt || fail "the drag failed: $(cat out.txt err.txt)"
+  before=$(grep '^ctl 850 ' out.txt | head -1)
+  after=$(grep '^ctl 850 ' out.txt | tail -1)
+  [ "$before" != "$after" ] || fail "the latitude box kept the place before the drag: $after"
+  dragged="$(control 850) $(control 900)"
+  edit "new 57.0,5.0" "add platform 2 130 500000 500000" "drag 215 324 275 344 6" "panel none" "panel 1" "panel press 700" "panel ctl" >out.txt \
+    || fail "the second drag failed: $(cat out.txt err.txt)"
+  [ "$(control 850) $(control 900)" = "$dragged" ] || fail "after the drag the panel showed $dragged, a fresh show $(control 850) $(control 900)"
   ;;
 *) fail "unknown case $case" ;;
 esac
