@@ -557,9 +557,16 @@ void GoalPanel::ApplyTarget(EditorGoalMarker& goal)
             return -1;
         return combo->GetItemData(index);
     };
-    g.country = chosenData(m_country, 514);
-    g.classRecord = chosenData(m_class, 514);
-    g.ship = chosenData(m_entity, kGoalAnyText);
+    // A list that holds nothing offered no choice (no database, or a country or class that lists
+    // nothing): the stored value stays, unless a choice above it changed.
+    const auto offered = [](ComboBox* combo) { return combo->GetItemCount() > 0; };
+    const int32_t country = offered(m_country) ? chosenData(m_country, 514) : g.country;
+    const int32_t classRecord = offered(m_class) ? chosenData(m_class, 514) : country == g.country ? g.classRecord : -1;
+    const int32_t ship = offered(m_entity) ? chosenData(m_entity, kGoalAnyText)
+                         : country == g.country && classRecord == g.classRecord ? g.ship : -1;
+    g.country = country;
+    g.classRecord = classRecord;
+    g.ship = ship;
     if (GoalComboText(m_side) == EditorText(kGoalAnyText))
         g.side = -1;
     else if (m_side->GetSelectedIndex() >= 0)

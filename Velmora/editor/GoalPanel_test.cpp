@@ -66,6 +66,45 @@ TEST_F(GoalPanelTest, ANameWithAQuoteOrALineBreakIsRefusedAndTheOldOneKept)
     }
 }
 
+TEST_F(GoalPanelTest, ATargetTheListsCannotShowSurvivesTheSelectionMovingOn)
+{
+    const int32_t country = GetEntityCountryIndex(db, 130), classIndex = GetEntityClassIndex(db, 130);
+    ASSERT_GE(country, 0);
+    ASSERT_GE(classIndex, 0);
+    const struct {
+        bool database;
+        int32_t side, country, classRecord, ship;
+    } cases[] = {
+        {false, 3, 1, 2, -1},                   // no database: the choosers list nothing
+        {false, -1, 4, -1, 130},
+        {true, 2, country, classIndex, 130},    // what the lists show is what was stored
+        {true, -1, country, -1, -1},
+    };
+    for (const auto& c : cases) {
+        EditorServices services = document->Services();
+        if (!c.database)
+            services.database = nullptr;
+        goals.reset();
+        document = std::make_unique<EditorDocument>(view.get(), services);
+        goal = new EditorGoalMarker(view.get(), 35, 35);
+        goal->goal.goalType = 0;
+        goal->goal.side = c.side;
+        goal->goal.country = c.country;
+        goal->goal.classRecord = c.classRecord;
+        goal->goal.ship = c.ship;
+        document->AddObject(goal);
+        document->selection = goal;
+        goals = std::make_unique<GoalPanel>(panel.get(), *document, nullptr);
+        // Shown, then applied as the selection moves on.
+        goals->Show(goal);
+        goals->Apply(goal);
+        EXPECT_EQ(goal->goal.side, c.side) << c.database << " " << c.country;
+        EXPECT_EQ(goal->goal.country, c.country) << c.database << " " << c.country;
+        EXPECT_EQ(goal->goal.classRecord, c.classRecord) << c.database << " " << c.country;
+        EXPECT_EQ(goal->goal.ship, c.ship) << c.database << " " << c.country;
+    }
+}
+
 TEST_F(GoalPanelTest, AudioThatIsNotABareNameIsShownRefusedAndNotStored)
 {
     const struct {
