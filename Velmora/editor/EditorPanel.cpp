@@ -15,6 +15,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/editor/EditorDialogFrame.h"
+#include "Velmora/editor/EditorMapObject.h"
 #include "Velmora/editor/MissionEditor.h"
 #include "Velmora/missions/EntityLookups.h"
 #include "Velmora/missions/TextBuffer.h"
@@ -296,4 +297,17 @@ EditorMenuBarLock::~EditorMenuBarLock()
         holds.erase(it);
         m_bar->Enable(1);
     }
+}
+
+void OnPositionTextChanged(EditorMapObject* object, EditBox* latitude, EditBox* longitude, EditBox* sender)
+{
+    if (!object)
+        return;
+    // Texts longer than a field are cut, never overrun.
+    char latitudeText[256], longitudeText[256];
+    latitude->GetText(latitudeText, sizeof latitudeText);
+    longitude->GetText(longitudeText, sizeof longitudeText);
+    const bool accepted = object->SetLatLongText(latitudeText, longitudeText);
+    sender->SetTextColor(accepted ? 0xFFFFFF : 0x0000FF);
+    sender->InvalidateThisWin();
 }

@@ -99,6 +99,11 @@ private:
     ComboBox* m_combo;
 };
 
+// A latitude or longitude typed into a panel's pair of boxes moves the object there: the box typed
+// into is drawn white, or red (the toolkit's 0x0000FF) when the place is refused and the object
+// stays where it was. sender is the box whose text changed.
+void OnPositionTextChanged(EditorMapObject* object, EditBox* latitude, EditBox* longitude, EditBox* sender);
+
 // The box's text as a whole number (an optional sign, digits, nothing else; "12abc" is none); an
 // empty box reads as 0. False when the text is no whole number or does not fit 32 bits.
 bool ReadWholeNumber(const EditBox* box, int32_t* out);

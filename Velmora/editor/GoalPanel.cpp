@@ -681,6 +681,12 @@ int32_t GoalPanel::HandleCommand(int32_t command, int32_t value)
     if (!goal)
         return 0;
     const int32_t id = command & 0xFFFF;
+    const int32_t high = command >> 16;
+    if (id == 768 && (high == kLatitude || high == kLongitude)) {
+        if (!m_positionGuard)
+            OnPositionTextChanged(goal, m_latitude, m_longitude, high == kLatitude ? m_latitude : m_longitude);
+        return 1;
+    }
     switch (id) {
     case kNextPage:
     case kPreviousPage:

@@ -1019,21 +1019,6 @@ void PlatformPanel::OnHullChanged()
     ApplyHullDefaults(*p);
 }
 
-void PlatformPanel::OnPositionTextChanged(int32_t command)
-{
-    EditorMapObject* object = m_document.selection;
-    if (!object)
-        return;
-    // Texts longer than a field are cut, never overrun.
-    char latitude[256], longitude[256];
-    m_latitude->GetText(latitude, sizeof latitude);
-    m_longitude->GetText(longitude, sizeof longitude);
-    const bool accepted = object->SetLatLongText(latitude, longitude);
-    EditBox* sender = (command >> 16) == kLatitude ? m_latitude : m_longitude;
-    sender->SetTextColor(accepted ? 0xFFFFFF : 0x0000FF);
-    sender->InvalidateThisWin();
-}
-
 void PlatformPanel::NewHostedAircraft(EditorPlatform& host)
 {
     auto* editor = dynamic_cast<MissionEditor*>(m_parent);
@@ -1058,7 +1043,7 @@ int32_t PlatformPanel::HandleCommand(int32_t command, int32_t value)
     const int32_t high = command >> 16;
     if ((command & 0xFFFF) == 768 && (high == kLatitude || high == kLongitude)) {
         if (!m_loadingPosition)
-            OnPositionTextChanged(command);
+            OnPositionTextChanged(m_document.selection, m_latitude, m_longitude, high == kLatitude ? m_latitude : m_longitude);
         return 1;
     }
     const bool picked = value == ComboBox::kItemChosen;

@@ -92,7 +92,6 @@ private:
     void TurnPage(int32_t step);
     void OnTacticChanged();
     void OnHullChanged();
-    void OnPositionTextChanged(int32_t command);
     void NewHostedAircraft(EditorPlatform& host);
     // Text id as an error box (caption 359).
     void Error(int32_t textId);

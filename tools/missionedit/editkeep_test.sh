@@ -5,7 +5,8 @@
 # CASE: culprit (a save that an object's check stops selects that object as a click does: its panel
 # shows it, and the panel left is applied to the object it showed), pending (Save, Save As and
 # Exit's question take the panel's typed values first), pattern (a tactic chosen in the panel but
-# never placed on the map goes with its tool; a dragged object's panel shows where it went).
+# never placed on the map goes with its tool; a dragged object's panel shows where it went),
+# goalposition (the goal panel's latitude and longitude boxes move the goal).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editkeep_$case
@@ -86,6 +87,25 @@ ROWS
   edit "new 57.0,5.0" "add platform 2 130 500000 500000" "drag 215 324 275 344 6" "panel none" "panel 1" "panel press 700" "panel ctl" >out.txt \
     || fail "the second drag failed: $(cat out.txt err.txt)"
   [ "$(control 850) $(control 900)" = "$dragged" ] || fail "after the drag the panel showed $dragged, a fresh show $(control 850) $(control 900)"
+  ;;
+goalposition)
+  # Goal 2 (15) on its second page: a latitude or longitude typed moves it; one off the area is
+  # drawn refused and leaves it.
+  while IFS='|' read -r box text colour moved; do
+    edit "$keldran" "list" "panel 15" "panel press 2600" "panel type $box $text" "panel none" "list" >out.txt \
+      || fail "[$box $text] failed: $(cat out.txt err.txt)"
+    expect "field $box \"$text\" colour=$colour"
+    first=$(grep '^object 15 ' out.txt | head -1 | awk '{print $(NF-7), $(NF-6)}')
+    last=$(grep '^object 15 ' out.txt | tail -1 | awk '{print $(NF-7), $(NF-6)}')
+    case $moved in
+    y) [ "$first" != "$last" ] || fail "[$box $text] the goal stayed at $first" ;;
+    n) [ "$first" = "$last" ] || fail "[$box $text] the goal moved from $first to $last" ;;
+    esac
+  done <<'ROWS'
+3100|57-20|0xFFFFFF|y
+3150|005-10|0xFFFFFF|y
+3100|80-00|0x0000FF|n
+ROWS
   ;;
 *) fail "unknown case $case" ;;
 esac
