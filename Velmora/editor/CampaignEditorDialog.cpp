@@ -9,6 +9,7 @@
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/frontend/FileChooser.h"
+#include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/shell/MainWindow.h"
 #include "platform/window/WindowMessages.h"
 
@@ -129,7 +130,8 @@ int32_t CampaignEditorDialog::handleCommand(int32_t command, intptr_t value)
         return 1;
     }
     if (id >= kBrowseBrief && id < kBrowseBrief + kRows) {
-        const std::string name = Choose(FileChooser::kOpen, "grp", nullptr);
+        // The campaign names the package, as the game selects it.
+        const std::string name = BriefPackageName(Choose(FileChooser::kOpen, "grp", nullptr));
         if (!name.empty())
             m_briefs[id - kBrowseBrief]->SetText(name.c_str());
         return 1;
@@ -185,7 +187,8 @@ bool CampaignEditorDialog::Collect()
         if (mission.empty() || mission[0] == ' ')
             continue;
         const std::string brief = m_briefs[n]->GetText();
-        if (brief.empty()) {
+        // An empty row as Load leaves it holds one blank.
+        if (brief.empty() || brief[0] == ' ') {
             CampaignMessage("You must enter a brief file for scenario " + std::to_string(n + 1));
             return false;
         }

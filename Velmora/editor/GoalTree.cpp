@@ -9,6 +9,7 @@
 #include "Velmora/editor/MissionHeaderReader.h"
 #include "Velmora/frontend/BriefPack.h"
 #include "Velmora/frontend/Campaign.h"
+#include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/media/IndexArchive.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "platform/Paths.h"
@@ -318,9 +319,7 @@ bool GoalTree::SavePackage(const std::string& name, const std::string& scenarioF
 bool GoalTree::LoadPackage(const std::string& fileName, const std::string& scenarioFolder, const GameDatabase* database,
                            BriefPackageOrigin& origin, std::string* why)
 {
-    std::string name = fileName;
-    if (const size_t cut = name.find(".grp"); cut != std::string::npos)
-        name.resize(cut);
+    const std::string name = BriefPackageName(fileName);
     if (!platform::IsBareName(name)) {
         *why = "a package is a bare name of the Scenario folder";
         return false;

@@ -1,6 +1,9 @@
 // The front end's screens for the program's factory, and the way from the briefing into the game.
 #include "Velmora/frontend/FrontEndScreens.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "Pravel/Toolkit.h"
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/EscapeMenu.h"
@@ -132,6 +135,18 @@ bool StartSavedGameFile(const std::string& path, std::string* why, size_t* at)
     return ResumeSavedGame(path, why, at);
 }
 
+std::string BriefPackageName(const std::string& named)
+{
+    constexpr std::string_view kExtension = ".grp";
+    if (named.size() <= kExtension.size())
+        return named;
+    const size_t at = named.size() - kExtension.size();
+    for (size_t i = 0; i < kExtension.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(named[at + i])) != kExtension[i])
+            return named;
+    return named.substr(0, at);
+}
+
 void SelectCampaignSlides(SlideShow& show)
 {
     PlayerLog* log = GetPlayerLog();
@@ -144,13 +159,13 @@ void SelectCampaignSlides(SlideShow& show)
     if (log->campaignSuccess) {
         if (!platform::IsBareName(log->campaignName) || !campaign.Read(platform::JoinPath(ScenarioFolder(), log->campaignName + ".cam")))
             return;
-        packageName = campaign.victoryBrief;
+        packageName = BriefPackageName(campaign.victoryBrief);
     } else {
         if (!platform::IsBareName(log->campaignFile) || !campaign.Read(platform::JoinPath(ScenarioFolder(), log->campaignFile)))
             return;
         if (log->campaignMission < 0 || static_cast<size_t>(log->campaignMission) >= campaign.scenarios.size())
             return;
-        packageName = campaign.scenarios[static_cast<size_t>(log->campaignMission)].brief;
+        packageName = BriefPackageName(campaign.scenarios[static_cast<size_t>(log->campaignMission)].brief);
         if (ScenarioManager* manager = FrontEndScenario())
             mission = manager->scenario.get();
     }

@@ -24,3 +24,6 @@ class SlideShow;
 // The slides of the campaign mission's brief package (or the victory brief after the last win)
 // that suit the player's progress.
 void SelectCampaignSlides(SlideShow& show);
+// A brief package as a campaign or a chooser names it, "NAME" or "NAME.grp" (any case): NAME, the
+// name its three files share.
+std::string BriefPackageName(const std::string& named);

@@ -28,6 +28,16 @@ save)
   printf '%s\n' "[Name] Trial" "[Scenario] M1 B1" "[Scenario] M3 B3" >want.cam
   cmp -s want.cam "$scen/Trial.cam" || fail "Trial.cam differs: $(cat "$scen/Trial.cam" 2>&1)"
   ;;
+browse)
+  # A brief chosen with Browse is stored as the package's name, which the game's slide choice reads.
+  edit "cmd 19706" "dialog type 101 Trial" "dialog press 400" "dialog file Keldran.ms" "dialog press 300" \
+    "dialog file KeldranBrief.grp" "dialog ctl" "dialog press 200" "dialog file Trial" "dialog press 3" >out.txt \
+    || fail "the browse steps failed: $(cat out.txt)"
+  expect_re "$(box_row 501 Keldran.ms)"
+  expect_re "$(box_row 601 KeldranBrief)"
+  printf '%s\n' "[Name] Trial" "[Scenario] Keldran.ms KeldranBrief" >want.cam
+  cmp -s want.cam "$scen/Trial.cam" || fail "Trial.cam differs: $(cat "$scen/Trial.cam" 2>&1)"
+  ;;
 refusals)
   # Each refusal names its reason and opens no chooser: nothing is written.
   while IFS='|' read -r name mission brief text; do
@@ -39,6 +49,7 @@ refusals)
     absent "dialog open filechooser"
   done <<'ROWS'
 Trial|M2|""|You must enter a brief file for scenario 2
+Trial|M2|" "|You must enter a brief file for scenario 2
 ""|M2|B2|You must enter a campaign name.
 "Two Words"|M2|B2|Names in a campaign cannot hold blanks or quotes.
 Trial|"M2 x"|B2|Names in a campaign cannot hold blanks or quotes.
