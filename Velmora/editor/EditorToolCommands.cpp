@@ -41,10 +41,16 @@ void AddAreaToolCommands(MissionEditor& editor)
     });
     // The selected platform's model over the whole screen, the editor's own controls out of its way.
     editor.AddCommands(19702, 19702, [](MissionEditor& e, int32_t) {
-        if (!e.Document()->ShowPreview(true))
-            return;
+        // The panels go first: their preview page would take the window back into the column.
         if (e.Panels())
             e.Panels()->HideAll(false);
+        if (!e.Document()->ShowPreview(true)) {
+            if (e.Panels() && e.Document()->selection)
+                e.Panels()->ShowFor(e.Document()->selection);
+            else if (e.Panels())
+                e.Panels()->HideAll(true);
+            return;
+        }
         e.ShowControls(false);
         ShowBarTitles(e, false);
     });

@@ -26,6 +26,7 @@
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/EditorWaypoint.h"
 #include "Velmora/editor/MissionEditor.h"
+#include "Velmora/editor/ThreeDPreview.h"
 #include "Velmora/missions/EntityLookups.h"
 #include "Velmora/missions/MissionText.h"
 #include "Velmora/shell/GameShell.h"
@@ -297,6 +298,8 @@ void PlatformPanel::Reveal(std::initializer_list<PlacementEntry> entries)
 void PlatformPanel::Hide()
 {
     PlaceAll(false);
+    if (m_document.preview)
+        m_document.preview->Conceal();
     if (auto* p = dynamic_cast<EditorPlatform*>(m_document.selection))
         m_document.ReleasePreviewModel(p);
 }
@@ -470,8 +473,14 @@ void PlatformPanel::ShowHostPage(EditorPlatform& p)
 
 void PlatformPanel::ShowPreviewPage()
 {
-    // No 3D view of the hull is drawn in the panel's column: the notice says so.
-    Reveal({InPlace(m_noPreview), InPlace(m_previous)});
+    // The hull's model in the preview window over the page; the notice only where it cannot load.
+    EditorPlatform* p = SelectedPlatform();
+    if (!p || !m_document.LoadPreviewModel(p)) {
+        if (m_document.preview)
+            m_document.preview->Conceal();
+        Reveal({InPlace(m_noPreview)});
+    }
+    Reveal({InPlace(m_previous)});
 }
 
 void PlatformPanel::UpdateTitle(EditorPlatform& p)
