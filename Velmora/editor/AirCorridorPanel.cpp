@@ -25,34 +25,36 @@ int32_t NumberOr0(const EditBox* box)
     return ReadWholeNumber(box, &value) ? value : 0;
 }
 
+// Light text, as the goal panel's, over the column's black ground.
+constexpr uint32_t kLabelColour = 0xFFFFFF;
+
 } // namespace
 
 AirCorridorPanel::AirCorridorPanel(BaseWindow* parent, EditorDocument& document, PanelDialogRunner runDialog)
     : EditorPanel(parent), m_document(document), m_runDialog(std::move(runDialog))
 {
     ArchiveScope editor("missioneditor");
-    m_title = new StaticText(parent, 0, 635, 130, EditorText(1324), GetDefaultFont(), nullptr, 0, 0, StaticText::kAlignCentre);
-    m_labels[0] = PanelLabel(parent, 495, 160, EditorText(520), 0);
+    m_title = PanelLabel(parent, 635, 130, EditorText(1324), kLabelColour, StaticText::kAlignCentre);
+    m_labels[0] = PanelLabel(parent, 495, 160, EditorText(520), kLabelColour);
     m_width = PanelEditBox(parent, 495, 180, 80);
-    m_labels[1] = PanelLabel(parent, 495, 210, EditorText(521), 0);
+    m_labels[1] = PanelLabel(parent, 495, 210, EditorText(521), kLabelColour);
     m_second = PanelEditBox(parent, 495, 230, 80);
     m_second->SetText("10");
-    m_labels[2] = PanelLabel(parent, 495, 260, EditorText(651), 0);
+    m_labels[2] = PanelLabel(parent, 495, 260, EditorText(651), kLabelColour);
     m_direction = new SimpleButton(parent, kDirection, 495, 280, "direction.bmp", 2, SimpleButton::kToggle);
-    m_labels[3] = PanelLabel(parent, 495, 310, EditorText(522), 0);
+    m_labels[3] = PanelLabel(parent, 495, 310, EditorText(522), kLabelColour);
     m_low = SpinControl(parent, kLowAltitude, 495, 330, 8000, 50000, 15000, 0x636363);
-    m_labels[4] = PanelLabel(parent, 495, 360, EditorText(523), 0);
+    m_labels[4] = PanelLabel(parent, 495, 360, EditorText(523), kLabelColour);
     m_high = SpinControl(parent, kHighAltitude, 495, 380, 8000, 50000, 30000, 0x636363);
-    m_listLabel = PanelLabel(parent, 495, 140, EditorText(483), 0);
+    m_listLabel = PanelLabel(parent, 495, 140, EditorText(483), kLabelColour);
     m_list = new listbox(parent, kAircraftList, 495, 160, 200, 100, nullptr, GetDefaultFont(), 1, 1, 0, 1);
-    m_addCaption = PanelLabel(parent, 495, 280, EditorText(507), 0);
+    m_addCaption = PanelLabel(parent, 495, 280, EditorText(507), kLabelColour);
     m_add = new SimpleButton(parent, kAdd, 495, 300, "genericbutton.bmp", 2, SimpleButton::kPush);
-    m_removeCaption = PanelLabel(parent, 615, 280, EditorText(508), 0);
+    m_removeCaption = PanelLabel(parent, 615, 280, EditorText(508), kLabelColour);
     m_remove = new SimpleButton(parent, kRemove, 615, 300, "genericbutton.bmp", 2, SimpleButton::kPush);
     m_next = new SimpleButton(parent, kNextPage, 725, 500, "rightpanel.bmp", 2, SimpleButton::kPush);
     m_previous = new SimpleButton(parent, kPreviousPage, 495, 500, "leftpanel.bmp", 2, SimpleButton::kPush);
-    m_pageTitle = new StaticText(parent, 0, 635, 510, EditorText(418), GetDefaultFont(), nullptr, 0, 0, StaticText::kAlignCentre);
-    m_pageTitle->textColour = 0xFFFFFF;
+    m_pageTitle = PanelLabel(parent, 635, 510, EditorText(418), kLabelColour, StaticText::kAlignCentre);
     Hide();
 }
 
