@@ -723,7 +723,8 @@ void MissionEditor::OpenMission()
     m_map->SetEditMode(0);
     if (!AskSaveChanges())
         return;
-    FileChooser chooser(this, 1, 8001, 400, 420, FileChooser::kOpen, "mu*");
+    // The user's missions, and the install's own (single, training, multiplayer, campaign) beside them.
+    FileChooser chooser(this, 1, 8001, 400, 420, FileChooser::kOpen, "mu*;ms;mt;mp;mc");
     RouteChooserBoxes(chooser);
     if (!m_services.scenarioFolder.empty())
         chooser.SetFolder(m_services.scenarioFolder);

@@ -1,6 +1,10 @@
 // The file chooser.
 #include "Velmora/frontend/FileChooser.h"
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "Pravel/ControlBitmap.h"
 #include "Pravel/EditBox.h"
 #include "Pravel/ListBox.h"
@@ -94,11 +98,30 @@ void FileChooser::FillList()
     // The way up comes first, as the folder listing of the system shows it.
     if (m_folderMode)
         files.Append("\\..").kind = 111;
-    files.List(m_pattern == "?" ? "*.*" : m_pattern);
+    for (size_t start = 0; start <= m_pattern.size();) {
+        const size_t end = std::min(m_pattern.find(';', start), m_pattern.size());
+        const std::string kind = m_pattern.substr(start, end - start);
+        if (!kind.empty())
+            files.List(kind == "?" ? "*.*" : kind);
+        start = end + 1;
+    }
+    // A file that two kinds match is listed once.
+    std::set<std::string> seen;
+    std::vector<FileListEntry>& listed = files.entries;
+    listed.erase(std::remove_if(listed.begin(), listed.end(), [&seen](const FileListEntry& e) { return !seen.insert(e.fileName).second; }),
+                 listed.end());
     files.SortByName(m_folderMode ? 1 : 0);
     m_list->RemoveAllItems();
     for (const FileListEntry& e : files.entries)
         m_list->AddItem(e.fileName.c_str());
+}
+
+std::string FileChooser::DefaultExtension() const
+{
+    const std::string first = m_pattern.substr(0, m_pattern.find(';'));
+    const size_t start = first.find_first_not_of("*.");
+    const std::string extension = start == std::string::npos ? std::string() : first.substr(start);
+    return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
 }
 
 void FileChooser::SetFolder(const std::string& folder)
@@ -230,8 +253,8 @@ bool FileChooser::CheckFileExists(const std::string& name)
         resultPath = path;
         return true;
     }
-    const std::string extension = m_pattern.substr(m_pattern.find_first_not_of("*."));
-    if (extension.empty() || extension.find_first_of("*?") != std::string::npos)
+    const std::string extension = DefaultExtension();
+    if (extension.empty())
         return false;
     if (chosen.back() != '.')
         chosen += '.';
@@ -255,9 +278,8 @@ bool FileChooser::ValidateName(const std::string& typed)
         return false;
     }
     if (!m_folderMode) {
-        const size_t start = m_pattern.find_first_not_of("*.");
-        const std::string extension = start == std::string::npos ? std::string() : m_pattern.substr(start);
-        if (!extension.empty() && extension.find_first_of("*?") == std::string::npos) {
+        const std::string extension = DefaultExtension();
+        if (!extension.empty()) {
             const size_t dot = name.rfind('.');
             if (dot == std::string::npos)
                 name += "." + extension;

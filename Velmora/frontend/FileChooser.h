@@ -20,7 +20,8 @@ public:
     // For choosers that build their own controls: at (x, y), an empty list.
     FileChooser(BaseWindow* owner, int32_t grab, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t mode);
     // Centred on the screen; the pattern ("*" when null) lists the folder and is the default
-    // extension of a saved name.
+    // extension of a saved name. Several kinds separated by ';' ("mu*;ms") list each; the first
+    // gives the default extension.
     FileChooser(BaseWindow* owner, int32_t grab, int32_t id, int32_t w, int32_t h, int32_t mode, const char* pattern);
     ~FileChooser() override;
 
@@ -61,6 +62,9 @@ protected:
     int32_t Box(int32_t text, int32_t caption, uint32_t buttons);
     bool Ask(int32_t text, int32_t caption, uint32_t buttons);
     void FillList();
+    // The extension a typed name without one takes: the pattern's first kind without its wildcards,
+    // "" when it has one.
+    std::string DefaultExtension() const;
     // A double click or Enter on a row: into a folder, up a level, or OK.
     void ChooseRow();
 

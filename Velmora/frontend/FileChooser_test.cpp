@@ -158,4 +158,31 @@ TEST_F(FileChooserTest, TheListShowsThePatternsFilesAndFolderRowsMoveThroughFold
     delete chooser;
 }
 
+TEST_F(FileChooserTest, KindsSeparatedBySemicolonsListEachFileOnceAndTheFirstNamesTheExtension)
+{
+    std::ofstream("chooser/Keldran.ms") << "VERSION 2\n";
+    const struct {
+        const char* pattern;
+        std::vector<std::string> rows;
+        const char* typed;
+        const char* found; // empty: refused
+    } cases[] = {
+        {"mu", {"Harbour.mu", "old.mu"}, "Keldran", ""},
+        {"mu*;ms", {"Harbour.mu", "Keldran.ms", "old.mu"}, "old", ""}, // a first kind with a wildcard adds nothing
+        {"ms;mu*", {"Harbour.mu", "Keldran.ms", "old.mu"}, "Keldran", "Keldran.ms"},
+        {"mu*;mu;ms", {"Harbour.mu", "Keldran.ms", "old.mu"}, "Harbour.mu", "Harbour.mu"},
+        // Without an extension of its own a name that is not there is refused, never guessed.
+        {"*", {"Harbour.mu", "Keldran.ms", "notes.txt", "old.mu"}, "missing", ""},
+    };
+    for (const auto& c : cases) {
+        auto* chooser = new FileChooser(root, 1, 8001, 400, 400, FileChooser::kOpen, c.pattern);
+        chooser->SetFolder("chooser");
+        EXPECT_EQ(Rows(static_cast<listbox*>(chooser->FindChildById(FileChooser::kList))), c.rows) << c.pattern;
+        Type(chooser, c.typed);
+        EXPECT_EQ(chooser->Validate(), c.found[0] ? 1 : 0) << c.pattern;
+        EXPECT_EQ(chooser->resultName, c.found) << c.pattern;
+        delete chooser;
+    }
+}
+
 } // namespace

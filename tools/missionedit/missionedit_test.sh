@@ -567,9 +567,12 @@ controls)
   done
   edit --screen "cmd 21000" "dialog ctl" "dialog items 8009" "dialog pick 8009 Skiff.mu" "dialog ctl" "dialog pick 8009 0" \
     "dialog pick 8009 data=0" "dialog ok" >out.txt || fail "the chooser's control steps failed: $(cat out.txt err.txt)"
-  grep -E '^(ctl 8009|ctl 8004|item|picked) ' out.txt >got.txt
+  # The install's own missions are listed beside the user's (their rows left out of the comparison).
+  grep -qE '^item 8009 [0-9]+ 0 "Keldran.ms"$' out.txt || fail "the install's missions are not listed: $(cat out.txt)"
+  skiff=$(sed -n 's/^item 8009 \([0-9]*\) 0 "Skiff.mu"$/\1/p' out.txt)
+  grep -E '^(ctl 8009|ctl 8004|item|picked) ' out.txt | grep -vE '^item 8009 [0-9]+ 0 ".*\.m[stp]"$' >got.txt
   printf '%s\n' 'ctl 8009 list 20 45 chosen=-1 ""' 'ctl 8004 edit 20 335 colour=0xFFFFFF ""' 'item 8009 0 0 "Alder.mu"' \
-    'item 8009 1 0 "Skiff.mu"' 'picked 8009 1 0 "Skiff.mu"' 'ctl 8009 list 20 45 chosen=1 "Skiff.mu"' \
+    "item 8009 $skiff 0 \"Skiff.mu\"" "picked 8009 $skiff 0 \"Skiff.mu\"" "ctl 8009 list 20 45 chosen=$skiff \"Skiff.mu\"" \
     'ctl 8004 edit 20 335 colour=0xFFFFFF "Skiff.mu"' 'picked 8009 0 0 "Alder.mu"' 'picked 8009 0 0 "Alder.mu"' >want.txt
   diff -u want.txt got.txt || fail "chooser control lines differ: $(cat out.txt)"
   grep -q '^label ' out.txt || fail "no label lines"
