@@ -189,7 +189,7 @@ bool ConfirmRemoveListEntry(EditorDocument& document, listbox* list, EditorMapOb
         return false;
     char text[256];
     list->GetItemText(chosen, text, sizeof text);
-    if (document.ShowMessage(518, 919, kEditorIconWarning, "s", text) != 1)
+    if (document.ShowMessage(518, 919, kEditorIconQuestion, "s", text) != 1)
         return false;
     // Found again by its Entity record: a list changed meanwhile leaves nothing dangling.
     const int32_t entity = list->GetItemData(chosen);

@@ -182,7 +182,7 @@ void AllianceDialog::DeleteAlliance()
     if (!m_current)
         return;
     EditorDocument* document = GetEditorDocument();
-    const int32_t yes = document ? document->ShowMessage(1314, 919, kEditorIconWarning, "s", m_current->name) : 1;
+    const int32_t yes = document ? document->ShowMessage(1314, 919, kEditorIconQuestion, "s", m_current->name) : 1;
     if (yes != 1)
         return;
     m_alliances.Remove(m_current, true);

@@ -43,7 +43,7 @@ bool IsCampaignWord(const std::string& name)
 
 bool CampaignMessage(const std::string& text, bool question)
 {
-    const uint32_t icon = question ? kEditorIconWarning : kEditorIconError;
+    const uint32_t icon = question ? kEditorIconQuestion : kEditorIconError;
     if (EditorDocument* document = GetEditorDocument())
         return !document->Services().messageBox || document->Services().messageBox(0, text, 359, icon) == 1;
     const uint32_t buttons = question ? platform::MB_YESNO | platform::MB_ICONQUESTION : platform::MB_OK | platform::MB_ICONERROR;
@@ -57,7 +57,7 @@ void PrepareCampaignChooser(FileChooser& chooser, const std::string& folder)
     chooser.messageBox = [](int32_t text, int32_t caption, uint32_t buttons) {
         const bool question = (buttons & 0x0F) == platform::MB_YESNO;
         EditorDocument* document = GetEditorDocument();
-        const int32_t answer = document ? document->ShowMessage(text, caption, question ? kEditorIconWarning : kEditorIconError)
+        const int32_t answer = document ? document->ShowMessage(text, caption, question ? kEditorIconQuestion : kEditorIconError)
                                         : ShowMessageBox(EditorText(text), EditorText(caption), buttons);
         const bool yes = document ? answer == 1 : answer == platform::IDYES || answer == platform::IDOK;
         if (question)

@@ -27,8 +27,11 @@ class ThreeDPreview;
 class ScenarioTree;
 class BaseWindow;
 
+// The look of the document's message boxes: an error or a warning has one OK button, a question
+// Yes and No.
 enum : uint32_t {
     kEditorIconError = 0x10,
+    kEditorIconQuestion = 0x20,
     kEditorIconWarning = 0x30,
 };
 

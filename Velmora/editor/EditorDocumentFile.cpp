@@ -769,7 +769,7 @@ bool EditorDocument::WriteMission(std::string& path)
     const std::string target = SavedName(path, packed);
     // A file the user did not name is replaced only when the user agrees, as the chooser asks.
     if (target != path && !platform::IsSameFile(target, path) && platform::FileExists(target) &&
-        ShowMessage(167, 46, kEditorIconWarning) != 1)
+        ShowMessage(167, 46, kEditorIconQuestion) != 1)
         return false;
     path = target;
     fileName = path;

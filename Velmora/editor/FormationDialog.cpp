@@ -69,7 +69,7 @@ void FormationDialog::Offer(EditorPlatform* platform)
 
 int32_t FormationDialog::Validate()
 {
-    if (m_document.ShowMessage(456, 919, kEditorIconWarning) != 1)
+    if (m_document.ShowMessage(456, 919, kEditorIconQuestion) != 1)
         return 0;
     const std::string name = m_name->GetText();
     if (name.empty()) {

@@ -109,7 +109,7 @@ void CopyGoalFileName(char (&to)[260], const std::string& from)
 StatementLists GoalStatementLists(EditorDocument& document)
 {
     StatementLists lists = DocumentStatementLists([&document] { return &document; }, ScenarioListFolder());
-    lists.ask = [&document](int32_t text, int32_t caption) { return document.ShowMessage(text, caption, kEditorIconWarning) == 1; };
+    lists.ask = [&document](int32_t text, int32_t caption) { return document.ShowMessage(text, caption, kEditorIconQuestion) == 1; };
     return lists;
 }
 
@@ -713,7 +713,7 @@ int32_t GoalPanel::HandleCommand(int32_t command, int32_t value)
         if (entry < 0 || static_cast<size_t>(entry) >= goal->creations.size())
             return 1;
         const std::string name = GoalCreationText(m_document, goal->creations[static_cast<size_t>(entry)]);
-        if (m_document.ShowMessage(518, 919, kEditorIconWarning, "s", name.c_str()) == 1) {
+        if (m_document.ShowMessage(518, 919, kEditorIconQuestion, "s", name.c_str()) == 1) {
             goal->creations.erase(goal->creations.begin() + entry);
             Redisplay();
         }

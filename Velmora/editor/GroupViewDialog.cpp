@@ -285,7 +285,7 @@ void GroupViewDialog::DeleteChosen()
     if (!m_tree->selectedNode)
         return;
     EditorGroup* group = m_document.FindGroup(static_cast<int32_t>(m_tree->selectedNode->data));
-    if (!group || m_document.ShowMessage(451, 919, kEditorIconWarning) != 1)
+    if (!group || m_document.ShowMessage(451, 919, kEditorIconQuestion) != 1)
         return;
     if (group == m_current)
         m_current = nullptr;

@@ -82,7 +82,7 @@ void ShowGroup(EditorDocument& document, EditorGroup* group, bool shown)
 bool JoinNamedFormation(EditorDocument& document, int32_t n, EditorPlatform* platform)
 {
     if (platform->tacticCode != 11 && platform->tacticCode != 12) {
-        if (document.ShowMessage(392, 919, kEditorIconWarning) != 1)
+        if (document.ShowMessage(392, 919, kEditorIconQuestion) != 1)
             return false;
         platform->ClearTactic();
     }

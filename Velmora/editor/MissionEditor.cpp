@@ -102,7 +102,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     HandProgramServices(m_services, ds);
     ds.messageBox = [this](int32_t textId, const std::string& text, int32_t captionId, uint32_t icon) {
         Log("box " + std::to_string(textId));
-        const uint32_t buttons = icon == kEditorIconWarning ? platform::MB_YESNO : platform::MB_OK;
+        const uint32_t buttons = icon == kEditorIconQuestion ? platform::MB_YESNO : platform::MB_OK;
         return m_services.messageBox ? m_services.messageBox(textId, text, captionId, buttons | icon) : 1;
     };
     ds.askPassword = [this](std::string& typed) {

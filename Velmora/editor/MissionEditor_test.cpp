@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "Pravel/ComboBox.h"
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/Menu.h"
 #include "Pravel/MenuPopUp.h"
@@ -12,6 +13,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/EditorWaypoint.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/window/WindowMessages.h"
@@ -34,8 +36,9 @@ protected:
         MissionEditorServices s;
         s.worldFolder = "no-world";
         s.settingsPath = "no-editor.ini";
-        s.messageBox = [this](int32_t textId, const std::string&, int32_t, uint32_t) {
+        s.messageBox = [this](int32_t textId, const std::string&, int32_t, uint32_t type) {
             boxes.push_back(textId);
+            buttons.push_back(type & 0x0F);
             return answer;
         };
         s.runDialog = [this](FramedDialog&, const char* name) {
@@ -56,6 +59,7 @@ protected:
 
     std::unique_ptr<MissionEditor> editor;
     std::vector<int32_t> boxes;
+    std::vector<uint32_t> buttons; // the buttons of each box (platform::MB_OK, MB_YESNO)
     std::vector<std::string> dialogs, log;
     int32_t answer = 1;
 };
@@ -228,6 +232,46 @@ TEST_F(MissionEditorTest, AMissionWithItsAreaTakesTheAreaHintOffTheStatusLine)
         editor->EnableMissionCommands();
         EXPECT_EQ(editor->StatusText(), c.after) << c.before << " " << c.noMission;
     }
+}
+
+TEST_F(MissionEditorTest, AnObjectThatFailsItsCheckSaysWhyWithOneOkButton)
+{
+    EditorDocument& d = *editor->Document();
+    auto platform = [&](int32_t category, int32_t entity, int32_t tactic) {
+        auto* p = new EditorPlatform(editor->Map(), 10, 10, category, 0, 0, 10, -100);
+        p->SetEntity(entity);
+        p->tacticCode = tactic;
+        d.AddObject(p);
+        return static_cast<EditorMapObject*>(p);
+    };
+    auto* waypoint = new EditorWaypoint(editor->Map(), 12, 12);
+    waypoint->targetKind = 1;
+    d.AddObject(waypoint);
+    const struct {
+        EditorMapObject* object;
+        int32_t text;
+    } cases[] = {
+        {platform(1, -1, 7), 400},          // no hull
+        {platform(2, 130, kTacticNone), 401}, // no tactic
+        {platform(1, 100, 7), 402},         // a submarine on land (no area: no water anywhere)
+        {waypoint, 1587},                   // a target kind without a target
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        buttons.clear();
+        answer = 0;
+        EXPECT_FALSE(c.object->Validate()) << c.text;
+        EXPECT_EQ(boxes, std::vector<int32_t>{c.text});
+        EXPECT_EQ(buttons, std::vector<uint32_t>{platform::MB_OK}) << c.text;
+    }
+    // A question keeps its Yes and No: the tactic of a platform replaced in its panel.
+    EditorMapObject* ship = platform(2, 130, 7);
+    editor->Map()->Select(ship);
+    boxes.clear();
+    buttons.clear();
+    editor->handleCommand(100, ComboBox::kItemChosen);
+    EXPECT_EQ(boxes, std::vector<int32_t>{519});
+    EXPECT_EQ(buttons, std::vector<uint32_t>{platform::MB_YESNO});
 }
 
 } // namespace

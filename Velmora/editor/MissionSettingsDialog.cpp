@@ -27,7 +27,7 @@ ComboBox* Choice(BaseWindow* dialog, int32_t id, int32_t y, const int32_t* texts
     return combo;
 }
 
-bool Ask(EditorDocument& document, int32_t textId) { return document.ShowMessage(textId, 919, kEditorIconWarning) == 1; }
+bool Ask(EditorDocument& document, int32_t textId) { return document.ShowMessage(textId, 919, kEditorIconQuestion) == 1; }
 
 } // namespace
 

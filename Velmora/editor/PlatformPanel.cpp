@@ -986,7 +986,7 @@ void PlatformPanel::OnTacticChanged()
         m_document.modified = 1;
         object->ClearTactic();
     } else {
-        if (m_document.ShowMessage(519, 919, kEditorIconWarning) != 1) {
+        if (m_document.ShowMessage(519, 919, kEditorIconQuestion) != 1) {
             ShowTactic(old);
             return;
         }

@@ -77,7 +77,7 @@ StatementEditor& Session::Statement()
     if (!m_statement) {
         // The document of the moment: a step may have opened another since the editor was made.
         StatementLists lists = DocumentStatementLists([this] { return m_document; }, ScenarioListFolder());
-        lists.ask = [this](int32_t text, int32_t caption) { return m_document && m_document->ShowMessage(text, caption, kEditorIconWarning) == 1; };
+        lists.ask = [this](int32_t text, int32_t caption) { return m_document && m_document->ShowMessage(text, caption, kEditorIconQuestion) == 1; };
         m_statement = std::make_unique<StatementEditor>(std::move(lists));
     }
     return *m_statement;
