@@ -93,6 +93,9 @@ void EditorDocument::Clear()
     ssp = 0;
     highestGoalId = 0;
     std::fill(std::begin(atWar), std::end(atWar), uint8_t{1});
+    // A new mission shows every side and every platform type again (the goal markers' filter stays).
+    std::fill(std::begin(sideChecked), std::end(sideChecked), true);
+    std::fill(std::begin(typeChecked), std::begin(typeChecked) + 5, true);
     if (m_services.listsChanged)
         m_services.listsChanged();
     if (scenarioTree)

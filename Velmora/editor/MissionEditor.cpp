@@ -125,6 +125,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     ds.contentsReplaced = [this] {
         if (m_panels)
             m_panels->HideAll(true);
+        FollowFilters();
     };
     ds.select = [this](EditorMapObject* object) { m_map->Select(object); };
     ds.applyPanels = [this] {
@@ -559,9 +560,7 @@ void MissionEditor::loadMemObjects()
     for (SimpleButton* b : m_toolButtons)
         b->Show();
     SetMenuHelpLineBox(m_statusBox);
-    for (int32_t side = 0; side < 8; ++side)
-        if (MenuPopUp* sides = FindMenu("viewside"))
-            sides->SetItemCheckById(10000 + side, m_document->sideChecked[side] ? 1 : 0);
+    FollowFilters();
     BaseWindow::loadMemObjects();
     // The tree's rows hold the icons loaded just now: built before them (a mission opened before the
     // first show) or over the ones a reload freed, it is built again.
@@ -908,6 +907,18 @@ void MissionEditor::ToggleSide(int32_t side)
     if (MenuPopUp* sides = FindMenu("viewside"))
         sides->SetItemCheckById(10000 + side, m_document->sideChecked[side] ? 1 : 0);
     m_map->Redraw();
+}
+
+void MissionEditor::FollowFilters()
+{
+    if (!m_document)
+        return;
+    if (MenuPopUp* sides = FindMenu("viewside"))
+        for (int32_t side = 0; side <= 8; ++side)
+            sides->SetItemCheckById(10000 + side, m_document->sideChecked[side] ? 1 : 0);
+    if (MenuPopUp* byType = FindMenu("View By Type"))
+        for (int32_t k = 0; k < 6; ++k)
+            byType->SetItemCheckById(kViewKindItems[k], m_document->typeChecked[k] ? 1 : 0);
 }
 
 void MissionEditor::ToggleType(int32_t command)

@@ -135,6 +135,8 @@ private:
     // The bar's and the object menu's items that follow the selection.
     void FollowSelection(EditorMapObject* now);
     void ToggleType(int32_t command);
+    // The viewside and View By Type items checked as the document's filters stand.
+    void FollowFilters();
 
     MissionEditorServices m_services;
     std::unique_ptr<SolutionManager> m_solution;

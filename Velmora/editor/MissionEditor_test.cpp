@@ -274,4 +274,34 @@ TEST_F(MissionEditorTest, AnObjectThatFailsItsCheckSaysWhyWithOneOkButton)
     EXPECT_EQ(buttons, std::vector<uint32_t>{platform::MB_YESNO});
 }
 
+TEST_F(MissionEditorTest, NewShowsEverySideAndPlatformTypeAgain)
+{
+    MenuPopUp* sides = editor->FindMenu("viewside");
+    MenuPopUp* types = editor->FindMenu("View By Type");
+    ASSERT_NE(sides, nullptr);
+    ASSERT_NE(types, nullptr);
+    for (int32_t hidden : {10003, 10008, 11600, 12100, 11900})
+        editor->handleCommand(hidden, 0);
+    const struct {
+        MenuPopUp* menu;
+        int32_t item;
+        int32_t hiddenBefore;
+        int32_t checkedAfter;
+    } cases[] = {
+        {sides, 10003, 1, 1}, {sides, 10008, 1, 1}, {sides, 10000, 0, 1},
+        {types, 11600, 1, 1}, {types, 12100, 1, 1}, {types, 11800, 0, 1},
+        {types, 11900, 1, 0}, // the goal markers' filter is not the platforms'
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.menu->GetItemCheckById(c.item), c.hiddenBefore ? 0 : 1) << c.item;
+    editor->handleCommand(11000, 0);
+    EditorDocument& d = *editor->Document();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.menu->GetItemCheckById(c.item), c.checkedAfter) << c.item;
+    EXPECT_TRUE(std::all_of(std::begin(d.sideChecked), std::end(d.sideChecked), [](bool on) { return on; }));
+    EXPECT_TRUE(d.IsTypeChecked(2));
+    EXPECT_TRUE(d.IsTypeChecked(7));
+    EXPECT_FALSE(d.typeChecked[5]);
+}
+
 } // namespace
