@@ -78,12 +78,6 @@ std::string FieldText(const char (&field)[N])
 
 std::string FieldText(const char* text) { return text ? text : ""; }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
-}
-
 // A dependent leaves the document's lists before it is deleted, so no list walks over it.
 void UnlinkAndDelete(EditorMapObject* object)
 {
@@ -414,20 +408,8 @@ void EditorPlatform::SetNameFromBase(const std::string& base) { MakeUniqueName(b
 
 void EditorPlatform::SetNameFromDatabase(int32_t fromEntity)
 {
+    // The name the hull lists show ("Haldor SSX-21"), so a hull picked keeps it on the map.
     const GameDatabase* db = Database();
-    const std::string country = GetCountryName();
-    const std::string own = MissionTextOf(585);
-    const EntityRecord* e = db ? db->FindEntityRecord(fromEntity) : nullptr;
-    const ClassRecord* cls = e ? db->GetClassRecord(e->classLink) : nullptr;
-    if (cls && !EqualsIgnoringCase(country, own) && category != kCategoryAir) {
-        const std::string second = FieldText(cls->designation);
-        const std::string first = FieldText(cls->name);
-        if (e->hullNumber < 1)
-            SetNameFromBase(second.empty() ? first : second);
-        else
-            SetNameFromBase(second + " " + std::to_string(e->hullNumber));
-        return;
-    }
     const char* display = db ? GetEntityDisplayName(*db, fromEntity) : nullptr;
     SetNameFromBase(display ? display : "");
 }

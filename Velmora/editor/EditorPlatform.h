@@ -73,6 +73,7 @@ public:
     void SetEntity(int32_t entity);
     void SetEntityQuiet(int32_t entity);
     void SetNameFromBase(const std::string& base);
+    // The entity's name as the hull lists show it, made unique.
     void SetNameFromDatabase(int32_t entity);
     void SetAlliance(int32_t side);
     void SetDriveable(bool flag);

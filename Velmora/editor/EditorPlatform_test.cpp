@@ -35,6 +35,25 @@ TEST_F(PlatformTest, NamesOfACategoryAreNumberedUntilNoneIsLeft)
     EXPECT_EQ(Add(kCategorySurf, 130, 10, 10)->uniqueName, base);
 }
 
+TEST_F(PlatformTest, AHullPickedIsNamedAsTheHullListsShowIt)
+{
+    const struct {
+        int32_t category, entity;
+        const char* name;
+    } cases[] = {
+        {kCategorySub, 100, "Haldor SSK-21"}, // a designation ending in '-' runs into the hull number
+        {kCategorySurf, 130, "Brenn FF-1"},
+        {kCategorySurf, 195, "Raft"}, // no designation, no hull number
+        {kCategorySub, 100, "Haldor SSK-21 2"},
+    };
+    for (const auto& c : cases) {
+        EditorPlatform* p = Add(c.category, -1, 10, 10);
+        p->SetEntity(c.entity);
+        p->SetNameFromDatabase(c.entity);
+        EXPECT_EQ(p->uniqueName, c.name) << c.entity;
+    }
+}
+
 TEST_F(PlatformTest, ASubmarineNeverSitsShallowerThanItsKeel)
 {
     // Keel depth 9 m: -ceil(9 x 1.0936 x 3) = -30 feet.
