@@ -199,8 +199,10 @@ TEST_F(GoalPanelTest, RowsPastTheColumnScrollAndComeBackAsTheyWere)
     rows->handleScroll(0, 0);
     BaseWindow* row = rows->ExpressionRowWindow(0);
     EXPECT_TRUE(row->visible);
-    for (size_t i = 0; i < row->children.Count(); ++i)
-        if (row->children.At(i)->id == StatementControls::kFirst)
+    for (size_t i = 0; i < row->children.Count(); ++i) {
+        if (row->children.At(i)->id == StatementControls::kFirst) {
             EXPECT_FALSE(row->children.At(i)->visible);
+        }
+    }
     EXPECT_FALSE(rows->FootShown());
 }
