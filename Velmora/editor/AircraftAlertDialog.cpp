@@ -269,6 +269,8 @@ void AircraftAlertDialog::ShowRows()
             std::snprintf(name, sizeof name, "%04d", j);
             auto* row = new AlertRow(this, name, 61 + 17 * j, kWidth, 12000 + j, m_category[static_cast<size_t>(m_current)],
                                      &a->slots[static_cast<size_t>(j)], m_flexible[static_cast<size_t>(m_current)]);
+            // A child, so that it is drawn and moves with the dialog.
+            AddChild(row);
             row->loadMemObjects();
             row->Show();
             rows.push_back(row);

@@ -197,4 +197,23 @@ TEST_F(AircraftAlerts, OkWritesTheStatesAndCancelLeavesTheSlotsAsTheyWere)
     }
 }
 
+TEST_F(AircraftAlerts, EachTypesRowsAreDrawnInsideTheDialogOneUnderAnother)
+{
+    Allot(420, 2);
+    Allot(410, 3);
+    AircraftAlertDialog d(panel.get(), ship, alertDb);
+    for (int32_t type : {0, 1, 0}) {
+        ShowType(d, type);
+        const std::vector<AlertRow*>& rows = d.ShownRows();
+        ASSERT_EQ(rows.size(), type == 0 ? 2u : 3u);
+        for (size_t j = 0; j < rows.size(); ++j) {
+            // Drawn only as the dialog's children; placed from its top left as it moves.
+            EXPECT_TRUE(d.children.Contains(rows[j])) << type << " " << j;
+            EXPECT_EQ(rows[j]->x, d.x) << type << " " << j;
+            EXPECT_EQ(rows[j]->y, d.y + 61 + 17 * static_cast<int32_t>(j)) << type << " " << j;
+            EXPECT_LE(rows[j]->y + rows[j]->h, d.y + d.h) << type << " " << j;
+        }
+    }
+}
+
 } // namespace
