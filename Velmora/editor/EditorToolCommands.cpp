@@ -53,6 +53,8 @@ void AddAreaToolCommands(MissionEditor& editor)
         }
         e.ShowControls(false);
         ShowBarTitles(e, false);
+        // The keys come to the screen, whose Escape ends the preview: the menu that chose it is gone.
+        SetFocusWindow(&e);
     });
 }
 
