@@ -4,8 +4,15 @@
 # CASE: start (--screen 10: the world overview in the map with land and sea, the menu bar), alone
 # (--screen 7 refused), area (a right click on the overview, OK, a submarine placed by its tool
 # button), open (--editor-open: the mission survives the screen's first load; File > Open on the
-# shown screen shows the same tree), frontend (the main menu's button opens the editor; MissionOps > Exit returns to the menu
-# and the screen is destroyed afterwards).
+# shown screen shows the same tree; the chooser lists the install's missions), frontend (the main menu's button opens the editor; MissionOps > Exit returns to the menu
+# and the screen is destroyed afterwards), mission (a new mission made with the mouse alone: a
+# submarine and a ship from the tools with country, class and hull from the panel's lists, their
+# tactics, the ship's Transit route laid by a click, the submarine made the player's, a named goal
+# with a target, Save as; the file passes missioncheck, Single mission lists it and it plays, the
+# ship sailing its route and on past its end), carrier (a carrier's aircraft page, its aircraft
+# alert dialog with a row per aircraft, the 3D preview from the View menu left with Escape, and an
+# air corridor's panel in light text), brief (a campaign whose brief is named "NAME.grp", as the
+# campaign editor's Browse wrote it, shows the same slides as one named NAME).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -37,6 +44,19 @@ control_pixels() {
 run() {
   "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --editor-log >out.txt 2>err.txt
 }
+click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+# Pixels of an 800 x 600 screenshot FILE inside (X0, Y0)-(X1, Y1) (top-down) whose red, green and
+# blue are all above 200.
+light() {
+  tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk -v x0=$2 -v y0=$3 -v x1=$4 -v y1=$5 '{ y = 600 - NR }
+    y >= y0 && y <= y1 { for (x = x0; x <= x1; ++x) if ($(3 * x + 1) > 200 && $(3 * x + 2) > 200 && $(3 * x + 3) > 200) ++n }
+    END { print n + 0 }'
+}
+# The Keldran sea chosen on the world overview (57 N 5 E) and confirmed, at T.
+choose_area() { printf '%s\n' "$1 move 251 147" "$(($1 + 50)) rdown 251 147" "$(($1 + 100)) rup 251 147" "$(($1 + 600)) key Return"; }
+# The first item of the side panel's combo box whose drop button is at (684, Y), picked at T: the
+# box opens its list under it.
+first_item() { click "$1" 684 "$2"; click $(($1 + 500)) 540 $(($2 + 17)); }
 
 case $case in
 start)
@@ -85,6 +105,11 @@ open)
   tree_rows() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk 'NR >= 90 && NR <= 458 {
       for (i = 3 * 497 + 1; i <= 3 * 776; ++i) printf "%s ", $i; print "" }' | md5sum; }
   [ "$(tree_rows D/last.bmp)" = "$(tree_rows started.bmp)" ] || { echo "the tree after File > Open is not the mission's"; exit 1; }
+  # The chooser lists the install's missions: its first row chosen with the mouse and OK open it.
+  { click 1000 57 76; click 1500 57 120; click 2000 250 143; click 2500 539 487; } >events.txt
+  run --screen 10 --frames 80 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -qE '^editor end objects [1-9][0-9]* modified 0 file ".*/[^/]*\.m[stp]"$' out.txt \
+    || { echo "the chooser's first row did not open an install mission:"; cat out.txt; exit 1; }
   ;;
 frontend)
   # The logo clicked away, the main menu's Mission editor button, then MissionOps > Exit.
@@ -99,6 +124,115 @@ frontend)
   sed -n '/^editor command 51000/,$p' out.txt | grep -v '^screenshot' | head -3 >exit.txt
   [ "$(sed -n 3p exit.txt)" = "editor screen 3" ] || { echo "Exit did not return to the menu:"; cat out.txt; exit 1; }
   grep -q '^editor end objects 0 modified 0' out.txt || { echo "screen 10 was not destroyed:"; cat out.txt; exit 1; }
+  ;;
+mission)
+  # Mission > New; the area; the Sub tool and a press on the map; Veltmark and the first class and
+  # hull of the lists; the Barrier tactic and its waypoint; the next page's player check.
+  { click 1000 57 76; click 1500 57 99; choose_area 2000
+    click 4000 509 563; click 4500 180 300
+    click 5000 684 200; click 5500 540 217; first_item 6000 250; first_item 7000 300
+    click 8000 684 350; click 8500 540 382; click 9000 180 270
+    click 10000 744 510; click 10500 690 310
+    # The Ship tool: Sarnia, the first class and hull, side 1, Transit with its route laid north.
+    click 11000 594 563; click 11500 250 330
+    click 12000 684 200; click 12500 540 232; first_item 13000 250; first_item 14000 300
+    click 15000 594 155; click 15500 540 188
+    click 16000 684 350; click 16500 540 457; click 17000 250 318
+    # The Goal tool: its name typed, its target side 1, Sarnia and the third class of the list.
+    click 18000 685 563; click 18500 215 315; click 19000 560 210; echo "19300 text Sink the frigate"
+    click 20000 684 337; click 20500 540 371; click 21000 684 382; click 21500 540 429; click 22000 684 427; click 22500 540 474
+    echo "23000 key D"
+    # Mission > Save as, the name typed into the chooser, OK.
+    click 24000 57 76; click 24500 57 162; click 26000 400 434; echo "26300 text Abbot"; click 26800 539 487
+  } >events.txt
+  run --screen 10 --frames 600 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  grep -q "^editor wrote .*/Abbot.mu [0-9]*$" out.txt || { echo "Save as wrote no Abbot.mu:"; cat out.txt; exit 1; }
+  [ -s "$scen/Abbot.mu" ] || { echo "no Abbot.mu in the Scenario folder"; exit 1; }
+  grep -q '^editor box ' out.txt && { echo "the editor refused something:"; cat out.txt; exit 1; }
+  # The hulls are named as the lists name them; the ship is side 1 with four waypoints.
+  sub=$(sed -n 's/^object 1 2 [0-9]* 0 "\([^"]*\)" .* 0 180 300 1$/\1/p' out.txt)
+  ship=$(sed -n 's/^object 3 2 [0-9]* 0 "\([^"]*\)" .* 1 250 330 1$/\1/p' out.txt)
+  [ -n "$sub" ] && [ -n "$ship" ] || { echo "no submarine or ship as placed:"; cat out.txt; exit 1; }
+  case "$sub $ship" in *Submarine*|*"Surface ship"*) echo "a platform kept its default name: $sub, $ship"; exit 1 ;; esac
+  [ "$(grep -c '^object [4-7] 1 -1 3 ' out.txt)" = 4 ] || { echo "the ship's route is not four waypoints:"; cat out.txt; exit 1; }
+  grep -q '^object 8 3 1 0 "Goal 1:Sink the frigate" ' out.txt || { echo "no named goal:"; cat out.txt; exit 1; }
+  # The panel's lists were filled: the goal's target choosers show their choices.
+  [ "$(light dump00023000.bmp 495 360 700 440)" -gt 60 ] || { echo "the goal panel's choosers are empty"; exit 1; }
+  for line in "DRIVEABLE 1" "TACTIC BARRIER" "TACTIC TRANSIT" 'GOALNAME "Sink the frigate"' "OBJTOPROSECUTESIDE 1"; do
+    grep -qxF "$line" "$scen/Abbot.mu" || { echo "Abbot.mu has no \"$line\""; exit 1; }
+  done
+  grep -q '^OBJTOPROSECUTECOUNTRY [0-9]' "$scen/Abbot.mu" || { echo "the goal's target has no country"; exit 1; }
+  "$bin/missioncheck" "$scen/Abbot.mu" --db install >check.txt 2>&1 || { echo "missioncheck refused Abbot.mu:"; cat check.txt; exit 1; }
+  grep -q 'drivable=1' check.txt || { echo "missioncheck found no drivable platform:"; cat check.txt; exit 1; }
+  # Single mission lists it (its row among the missions sorted by name), and OK and Start play it.
+  row=$(ls "$scen" | grep -iE '\.(mu|mup|ms)$' | sed 's/\.[^.]*$//' | sort -f -u | grep -n -x Abbot | cut -d: -f1)
+  [ -n "$row" ] || { echo "Abbot is not among the single missions"; exit 1; }
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Tester"/' install/halvorine.ini
+  rm -rf D
+  { click 22000 690 130; click 23000 300 $((76 + 20 * row)); click 25000 700 570; click 28000 700 570; } >events.txt
+  "$bin/Velmora" -name Tester --frames 700 --fixed-step 50 --dump-dir D --events events.txt --report 5 >play.txt 2>play.err \
+    || { echo "the front end's run: status $?"; tail -5 play.err; exit 1; }
+  grep -q '^screenshot D/screen15.bmp ' play.txt || { echo "Abbot did not start from Single mission:"; cat play.txt; exit 1; }
+  for name in "${sub%% *}" "${ship%% *}"; do
+    grep -q "^5\.0 .* \"$name\"$" play.txt || { echo "the mission played has no $name:"; cat play.txt; exit 1; }
+  done
+  # The ship sails its route north along the line its waypoints stand on, and on past the last one.
+  "$bin/Velmora" --mission Abbot.mu --fixed-step 1000 --report 500 --frames 7000 >route.txt 2>route.err \
+    || { echo "--mission Abbot.mu: status $?"; tail -5 route.err; exit 1; }
+  awk '$1 == "TACTIC" { transit = $2 == "TRANSIT" } transit && $1 == "WAYPOINT" { x = $2; y = $3 } $1 == "END" { transit = 0 }
+    END { print x, y }' "$scen/Abbot.mu" >end.txt
+  read -r routeX lastY <end.txt
+  grep " \"${ship%% *}\"$" route.txt | awk -v x="$routeX" -v y="$lastY" '
+    { d = $5 - x; if (d < 0) d = -d; if (d > 1000) { print "off the route at", $1, $5; bad = 1 }
+      if (NR > 1 && $6 <= last) { print "not sailing on at", $1; bad = 1 } last = $6; if ($6 > y + 1000) past = 1 }
+    END { if (!past) print "never past the last waypoint"; exit bad || !past }' >route.check \
+    || { echo "the ship does not follow its route:"; cat route.check; grep " \"${ship%% *}\"$" route.txt; exit 1; }
+  tail -1 route.txt | grep -q '^frames 7000 ' || { echo "the run ended early:"; tail -3 route.txt; exit 1; }
+  ;;
+carrier)
+  # A ship of Sarnia's second class, two pages on: its aircraft page. Then its object menu's
+  # Aircraft alert, Escape, View > 3D preview, Escape, Add > Air corridor laid and selected.
+  { choose_area 1000
+    click 3000 594 563; click 3500 250 330
+    click 4000 684 200; click 4500 540 232; click 5000 684 250; click 5500 540 282; first_item 6000 300
+    click 8000 744 510; click 8500 744 510; echo "9000 key D"
+    printf '%s\n' "9500 move 250 330" "9550 rdown 250 330" "9600 rup 250 330"; click 10000 297 466; echo "10800 key D"
+    echo "11000 key Escape"; click 12000 193 76; click 12500 213 288; echo "13000 key D"; echo "14000 key Escape"
+    click 15000 257 76; click 15500 280 162; click 16500 120 200; click 17500 330 200; click 18500 240 200; echo "19000 key D"
+  } >events.txt
+  run --screen 10 --frames 400 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  for t in 00009000 00010800 00013000 00019000; do [ -f dump$t.bmp ] || { echo "no picture at $t ms"; exit 1; }; done
+  grep -q '^editor box ' out.txt && { echo "the editor refused something:"; cat out.txt; exit 1; }
+  [ "$(light dump00009000.bmp 495 160 700 200)" -gt 40 ] || { echo "the aircraft page lists no aircraft"; exit 1; }
+  grep -q '^editor command 10400$' out.txt || { echo "the alert item sent nothing:"; cat out.txt; exit 1; }
+  # The dialog's rows: each aircraft's number at the left of its row, under the Alert headers.
+  [ "$(light dump00010800.bmp 225 200 270 240)" -gt 40 ] || { echo "the alert dialog shows no rows"; exit 1; }
+  # The preview fills the screen with the model's scene, and Escape gives the editor back.
+  colours() { od -An -v -tx1 -w3 -j54 "$1" | sort -u | wc -l; }
+  top() { tail -c 144000 "$1" | md5sum; }
+  [ "$(top dump00013000.bmp)" != "$(top D/screen10.bmp)" ] && [ "$(colours dump00013000.bmp)" -gt 20 ] \
+    || { echo "View > 3D preview did not show the model"; exit 1; }
+  sed -n '/^editor command 19702$/,$p' out.txt | grep -q '^editor select none$' || { echo "Escape did not end the preview:"; cat out.txt; exit 1; }
+  grep -q '^editor command 8114$' out.txt || { echo "no air corridor tool:"; cat out.txt; exit 1; }
+  # The corridor's panel: its title and labels in light text on the black column.
+  [ "$(light dump00019000.bmp 495 125 700 380)" -gt 150 ] || { echo "the air corridor panel's texts cannot be read"; exit 1; }
+  ;;
+brief)
+  # Campaign, Patrol, its first mission, OK: the slides of KeldranBrief, named either way.
+  sed -i 's/^\.PlayerName .*/.PlayerName  "Tester"/' install/halvorine.ini
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  { click 22000 690 180; click 24000 300 95; click 25000 300 210; click 26000 700 570; } >events.txt
+  for name in bare grp; do
+    [ $name = grp ] && sed -i 's/^\(\[Scenario\] Keldran\.ms \)KeldranBrief$/\1KeldranBrief.grp/' "$scen/Patrol.cam"
+    rm -rf D
+    "$bin/Velmora" -name Tester --frames 560 --fixed-step 50 --dump-dir D --events events.txt >$name.txt 2>$name.err \
+      || { echo "$name: status $?"; tail -5 $name.err; exit 1; }
+    [ -f D/screen19.bmp ] && [ ! -f D/screen18.bmp ] || { echo "$name: no slide brief"; cat $name.txt; exit 1; }
+    mv D/last.bmp $name.bmp
+  done
+  grep -q 'KeldranBrief.grp' "$scen/Patrol.cam" || { echo "Patrol.cam was not renamed"; exit 1; }
+  cmp -s bare.bmp grp.bmp || { echo "the brief named KeldranBrief.grp shows other slides"; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
