@@ -4,15 +4,16 @@
 # CASE: start (--screen 10: the world overview in the map with land and sea, the menu bar), alone
 # (--screen 7 refused), area (a right click on the overview, OK, a submarine placed by its tool
 # button), open (--editor-open: the mission survives the screen's first load; File > Open on the
-# shown screen shows the same tree; the chooser lists the install's missions), frontend (the main menu's button opens the editor; MissionOps > Exit returns to the menu
-# and the screen is destroyed afterwards), mission (a new mission made with the mouse alone: a
-# submarine and a ship from the tools with country, class and hull from the panel's lists, their
-# tactics, the ship's Transit route laid by a click, the submarine made the player's, a named goal
-# with a target, Save as; the file passes missioncheck, Single mission lists it and it plays, the
-# ship sailing its route and on past its end), carrier (a carrier's aircraft page, its aircraft
-# alert dialog with a row per aircraft, the 3D preview from the View menu left with Escape, and an
-# air corridor's panel in light text), brief (a campaign whose brief is named "NAME.grp", as the
-# campaign editor's Browse wrote it, shows the same slides as one named NAME).
+# shown screen shows the same tree; the chooser lists the install's missions), frontend (the main
+# menu's button opens the editor; MissionOps > Exit returns to the menu and the screen is destroyed
+# afterwards), mission (a new mission made with the mouse alone: a submarine and a ship from the
+# tools with country, class and hull from the panel's lists, their tactics, the ship's Transit route
+# laid by a click, the submarine made the player's, a named goal with a target, Save as; the file
+# passes missioncheck, Single mission lists it and it plays, the ship sailing its route and on past
+# its end), carrier (a carrier's aircraft page, its aircraft alert dialog with a row per aircraft,
+# the 3D preview from the View menu left with Escape, an air corridor's panel in light text, the
+# panel's preview page), brief (a campaign whose brief is named "NAME.grp", as the campaign editor's
+# Browse wrote it, shows the same slides as one named NAME).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -217,6 +218,24 @@ carrier)
   grep -q '^editor command 8114$' out.txt || { echo "no air corridor tool:"; cat out.txt; exit 1; }
   # The corridor's panel: its title and labels in light text on the black column.
   [ "$(light dump00019000.bmp 495 125 700 380)" -gt 150 ] || { echo "the air corridor panel's texts cannot be read"; exit 1; }
+  # The same ship's last page previews its hull in the panel's preview window (495, 130), 280 x 365,
+  # and the model goes when the page before is shown.
+  { choose_area 1000
+    click 3000 594 563; click 3500 250 330
+    click 4000 684 200; click 4500 540 232; click 5000 684 250; click 5500 540 282; first_item 6000 300
+    click 8000 744 510; click 8500 744 510; click 9000 744 510; echo "9500 key D"; click 10000 515 510; echo "10500 key D"
+  } >events.txt
+  rm -f dump*.bmp
+  run --screen 10 --frames 230 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^editor box ' out.txt && { echo "the editor refused something:"; cat out.txt; exit 1; }
+  # Pixels of the preview window whose red, green and blue differ by more than 40: sky and sea, not
+  # the panel's black, grey and white.
+  coloured() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 130 && y <= 494 {
+      for (x = 495; x <= 774; ++x) { b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3)
+        hi = b > g ? b : g; hi = r > hi ? r : hi; lo = b < g ? b : g; lo = r < lo ? r : lo; if (hi - lo > 40) ++n } }
+    END { print n + 0 }'; }
+  [ "$(coloured dump00009500.bmp)" -gt 90000 ] || { echo "the preview page shows no model"; exit 1; }
+  [ "$(coloured dump00010500.bmp)" = 0 ] || { echo "the model stayed over the aircraft page"; exit 1; }
   ;;
 brief)
   # Campaign, Patrol, its first mission, OK: the slides of KeldranBrief, named either way.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The editor map's area tools through missionedit --screen on a copy of the sample install.
 #   edittools_test.sh BIN_DIR SAMPLE_DIR CASE
-# CASE band (the selection band), minefield (the dialog's refusals and the field it lays),
-# corridor (two presses across the area), maplines, pattern (pattern areas and start boxes by a
-# click), templates (the task groups a press places), tree (the scenario tree's views and choices).
-# preview (the 3D preview's flags, time and full-screen picture). The map's object menu: goalfor (a
-# goal about the selected platform), launch (an aircraft it launches), station (an air station of its
-# aircraft), platcorridor (a corridor from it to the area's edge), objectsave (all four saved and read back).
+# CASE band (the selection band), minefield (the dialog's refusals and the field it lays), corridor
+# (two presses across the area), maplines, pattern (pattern areas and start boxes by a click),
+# templates (the task groups a press places), tree (the scenario tree's views and choices). preview
+# (the 3D preview's flags, time and full-screen picture; the platform panel's preview page). The
+# map's object menu: goalfor (a goal about the selected platform), launch (an aircraft it launches),
+# station (an air station of its aircraft), platcorridor (a corridor from it to the area's edge),
+# objectsave (all four saved and read back).
 source "$(dirname "$0")/screen-test.sh" edittools "$@"
 # The object lines with each quoted name as one word.
 objects() { grep '^object ' out.txt | sed 's/"[^"]*"/NAME/'; }
@@ -246,6 +247,27 @@ preview)
   expect "preview 1 0x3D 11:00 -"
   grep -q '^box 1039 ' out.txt || fail "no box 1039: $(cat out.txt)"
   [ "$(top after.bmp)" = "$(top editor.bmp)" ] || fail "a platform without a model was previewed"
+  # The platform panel's last page: the hull's model fills the preview window (495, 130), 280 x 365;
+  # a hull without a model gets the notice there instead, and the page before has neither.
+  coloured() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 130 && y <= 494 {
+      for (x = 495; x <= 774; ++x) { b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3)
+        hi = b > g ? b : g; hi = r > hi ? r : hi; lo = b < g ? b : g; lo = r < lo ? r : lo; if (hi - lo > 40) ++n } }
+    END { print n + 0 }'; }
+  notice() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 140 && y <= 156 {
+      for (x = 495; x <= 700; ++x) if ($(3 * x + 1) > 200 && $(3 * x + 2) > 200 && $(3 * x + 3) > 200) ++n }
+    END { print n + 0 }'; }
+  while IFS='|' read -r entity model; do
+    edit "$area" "$view" "add platform 2 117 500000 500000" ${entity:+"set 1 entity $entity"} "panel 1" "panel press 700" \
+      "panel press 700" "dump page.bmp" "panel press 750" "dump before.bmp" >out.txt || fail "[$entity] the pages failed: $(cat out.txt err.txt)"
+    case $model in
+    y) [ "$(coloured page.bmp)" -gt 90000 ] || fail "[$entity] the preview page shows no model" ;;
+    n) [ "$(coloured page.bmp)" = 0 ] && [ "$(notice page.bmp)" -gt 40 ] || fail "[$entity] the preview page has no notice" ;;
+    esac
+    [ "$(coloured before.bmp)" = 0 ] || fail "[$entity] the model stayed over the page before"
+  done <<'ROWS'
+|y
+99999|n
+ROWS
   ;;
 goalfor)
   # Side 2's Brenn chosen on the map; the goal goes where the next press is, about the Brenn.
