@@ -663,11 +663,13 @@ TEST_F(MultiplayerScreenTest, AMatchmakingHostsAnswerConnectsOrLeavesItsMessageF
         EXPECT_EQ(cancels, c.failTimer == MPMainWindow::kConnectFailedTimer ? 1 : 0);
         EXPECT_EQ(main->PendingMessage(), c.message);
         EXPECT_TRUE(boxes.empty()) << "the message waits for its turn";
-        if (c.failTimer)
+        if (c.failTimer) {
             EXPECT_TRUE(main->timers.Running(c.failTimer));
+        }
         // Answers while a connect runs, or after other versions, are not acted on.
-        if (c.connecting)
+        if (c.connecting) {
             EXPECT_TRUE(MPMainWindow::MatchmakingNotify(main, kNotifyHostFound, &other));
+        }
         Advance(100);
         EXPECT_EQ(connects.size(), otherVersions ? 0u : 1u);
         EXPECT_EQ(boxes, c.boxes);
