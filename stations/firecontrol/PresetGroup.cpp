@@ -451,6 +451,18 @@ constexpr size_t WaypointOffset(int32_t i) { return 16 + static_cast<size_t>(i) 
 
 } // namespace
 
+bool WaypointPresets::Commit()
+{
+    PresetGroup::Commit();
+    // The waypoints have no read-out of their own, but the launch carries them.
+    if (WeaponTypeEntry* r = Record())
+        for (int32_t i = 0; i < 4; ++i) {
+            r->SetF64(WaypointOffset(i), m_cache.F64(WaypointOffset(i)));
+            r->SetF64(WaypointOffset(i) + 8, m_cache.F64(WaypointOffset(i) + 8));
+        }
+    return true;
+}
+
 void WaypointPresets::WaypointMoved(double x, double y, const int32_t position[6])
 {
     if (m_waypoint < 0 || m_waypoint > 3)

@@ -170,6 +170,7 @@ public:
 class WaypointPresets final : public PresetGroup {
 public:
     WaypointPresets();
+    bool Commit() override;
     void Enable(bool enabled) override;
     void DefineWaypoints() override;
     void WaypointMoved(double x, double y, const int32_t position[6]) override;

@@ -217,6 +217,45 @@ TEST_F(PresetTest, RoutesOnlyForDistinctWaypointsAndASetTargetPoint)
     *r = saved;
 }
 
+// The route a plot lays, and a waypoint moved on it afterwards, reach the launch station's record,
+// which the launch hands the weapon; the destruct range stays.
+TEST_F(PresetTest, WaypointsSetOnThePlotReachTheLaunchRecord)
+{
+    LaunchStation* s = fc.platform.GetStation(0);
+    WeaponTypeEntry* r = s->GetWeaponType();
+    const WeaponTypeEntry saved = *r;
+    r->bytes.fill(0);
+    r->SetCategory(3);
+    r->SetI32(8, 12);
+    panel.SelectStation(s, true);
+    ASSERT_NE(panel.Active(), nullptr);
+    ASSERT_EQ(panel.Active()->Kind(), 3);
+    WeaponRoute laid;
+    laid.count = 4;
+    const double points[4][2] = {{1000, 2000}, {1500, 3000}, {2500, 3500}, {4000, 3000}};
+    for (int i = 0; i < 4; ++i) {
+        laid.points[i][0] = points[i][0];
+        laid.points[i][1] = points[i][1];
+    }
+    panel.Active()->FullWaypointSet(laid);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r->F64(16 + 16 * i), points[i][0]) << i;
+        EXPECT_EQ(r->F64(24 + 16 * i), points[i][1]) << i;
+    }
+    const int32_t position[6] = {57, 10, 0, 4, 30, 0};
+    panel.SelectWaypoint(2);
+    panel.Active()->WaypointMoved(2000, 4200, position);
+    EXPECT_EQ(r->F64(48), 2000);
+    EXPECT_EQ(r->F64(56), 4200);
+    EXPECT_EQ(r->F64(32), points[1][0]) << "the other waypoints stay";
+    EXPECT_EQ(r->F64(64), points[3][0]);
+    EXPECT_EQ(r->I32(8), 12);
+    WeaponRoute shown;
+    EXPECT_TRUE(panel.GetWaypointPresets(&shown));
+    EXPECT_EQ(shown.count, 4);
+    *r = saved;
+}
+
 TEST_F(PresetTest, EachKindHasItsControllerAndAnUnknownKindNone)
 {
     const int32_t kinds[] = {2, 3, 4, 5, 6, 7, 10, 11};
