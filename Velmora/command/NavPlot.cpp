@@ -115,6 +115,31 @@ void LogNotification(int32_t id, intptr_t value, const NavPlotWaypoint* moved, c
     std::fflush(stdout);
 }
 
+// The plot's own pictures, its symbol sheets and its tools' cursors, are the game's, whatever
+// folder the station that drives it has selected for its own.
+class GameGraphicsFolder {
+public:
+    GameGraphicsFolder()
+    {
+        GxLayer3Base* gx = GetGraphicsContext();
+        m_archives = gx ? gx->Services().archive : nullptr;
+        if (m_archives) {
+            m_archives->PushArchiveDirectory();
+            m_archives->SetArchiveDirectory(gx->Services().graphicsFolder.c_str());
+        }
+    }
+    ~GameGraphicsFolder()
+    {
+        if (m_archives)
+            m_archives->PopArchiveDirectory();
+    }
+    GameGraphicsFolder(const GameGraphicsFolder&) = delete;
+    GameGraphicsFolder& operator=(const GameGraphicsFolder&) = delete;
+
+private:
+    GxArchiveReader* m_archives;
+};
+
 } // namespace
 
 NavPlotLatLong LatLongRecord(bool converted, double latitude, double longitude)
@@ -964,6 +989,7 @@ void NavPlot::LoadViewPart(const std::vector<uint8_t>& part)
 
 bool NavPlot::Setting(const _Action& a)
 {
+    const GameGraphicsFolder folder;
     const bool flag = a.value == 1;
     switch (a.operation) {
     case 1: ShowAllRoutes(flag, reinterpret_cast<const NavPlotRouteList*>(a.data)); return true;
@@ -1020,16 +1046,12 @@ bool NavPlot::Value(_Action& a)
 
 BaseWindow* MakeNavPlot(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
-    // A station's panel is built with its own folder selected; the symbol sheets are the game's.
-    GxLayer3Base* gx = GetGraphicsContext();
-    GxArchiveReader* archives = gx ? gx->Services().archive : nullptr;
-    if (archives) {
-        archives->PushArchiveDirectory();
-        archives->SetArchiveDirectory(gx->Services().graphicsFolder.c_str());
+    // A station's panel is built with its own folder selected.
+    NavPlot* plot = nullptr;
+    {
+        const GameGraphicsFolder folder;
+        plot = new NavPlot(parent, d.id, d.x, d.y, std::max(1, d.width), std::max(1, d.height), g_worldBuilder(), font);
     }
-    auto* plot = new NavPlot(parent, d.id, d.x, d.y, std::max(1, d.width), std::max(1, d.height), g_worldBuilder(), font);
-    if (archives)
-        archives->PopArchiveDirectory();
     plot->edgeMargin = 3;
     return plot;
 }

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "Velmora/command/MapObjectList.h"
 #include "Velmora/command/NtdsFlatSea.h"
 #include "Velmora/command/WidgetFactory.h"
+#include "Velmora/graphics/GxArchive.h"
 #include "Velmora/simclient/ContactManager.h"
 
 namespace {
@@ -470,6 +475,36 @@ TEST_F(NavPlotTest, SettingsAndValuesReachThePlotThroughTheFactory)
     a.operation = 7;
     EXPECT_EQ(DoWidgetAction(&d, &a), 1);
     EXPECT_EQ(plot->CurrentRoute(), nullptr);
+}
+
+// The station that starts a route has its own folder selected, which holds no cursors: the
+// waypoint tool's cursor still comes from the game's, and the station's folder is selected after.
+TEST_F(NavPlotTest, ARouteAStationStartsTakesTheGamesWaypointCursor)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("velmora_navplot_cursor_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "graphics/cursor");
+    std::filesystem::create_directories(root / "orlenta/own");
+    std::FILE* f = std::fopen((root / "graphics/cursor/waypoint.bmp").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("BM", f);
+    std::fclose(f);
+    FolderArchiveReader archives;
+    archives.SetArchiveDirectory((root / "orlenta").c_str());
+    layer.UseArchives(&archives, (root / "graphics").string());
+    _Action a{};
+    a.code = DLLACTION_WIDGETSETTING;
+    a.operation = 6;
+    a.target = 3;
+    a.count = 4;
+    EXPECT_TRUE(plot->Setting(a));
+    EXPECT_EQ(plot->ToolMode(), NtdsMapView::kWaypoint);
+    EXPECT_EQ(layer.cursor, "waypoint.bmp");
+    EXPECT_TRUE(layer.cursorRead) << "the cursor was looked for in the station's folder";
+    EXPECT_TRUE(archives.SelectArchive("own")) << "the station's folder is no longer selected";
+    plot->CancelTool();
+    layer.UseArchives(nullptr, "");
+    std::filesystem::remove_all(root);
 }
 
 // A homing weapon's cone is drawn in its own colour, and in red while the engine flags it.

@@ -64,7 +64,24 @@ public:
         copies.push_back(Copy{source, sx, sy, w, h, dx, dy});
         return GxLayer3D3D::DrawImage(source, sx, sy, w, h, destination, dx, dy, transparent, scale);
     }
-    void SetCursor(const char* bitmapName, bool) override { cursor = bitmapName ? bitmapName : ""; }
+    void SetCursor(const char* bitmapName, bool) override
+    {
+        cursor = bitmapName ? bitmapName : "";
+        // With archives given, the cursor is read from the archive "cursor" as the layer reads it.
+        if (GxArchiveReader* archives = m_given.archive) {
+            std::vector<uint8_t> bytes;
+            archives->PushArchive();
+            cursorRead = bitmapName && archives->SelectArchive("cursor") && archives->ReadArchiveMember(bitmapName, bytes);
+            archives->PopArchive();
+        }
+    }
+    // The archives and graphics folder the layer's services name (none: the layer's own).
+    void UseArchives(GxArchiveReader* archives, const std::string& graphicsFolder)
+    {
+        m_given = GxServices(archives);
+        m_given.graphicsFolder = graphicsFolder;
+    }
+    const GxServices& Services() override { return m_given.archive ? m_given : GxLayer3D3D::Services(); }
     std::string GetCursorName() override { return cursor; }
     void ReleaseSurfaces() override { ++releases; }
     void RestoreSurfaces() override { ++restores; }
@@ -95,5 +112,9 @@ public:
     std::vector<Copy> copies;
     uint32_t colour = 0;
     std::string cursor;
+    bool cursorRead = false; // the last cursor was found in the archives given
     int32_t releases = 0, restores = 0;
+
+private:
+    GxServices m_given{nullptr};
 };
