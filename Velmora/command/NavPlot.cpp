@@ -664,6 +664,9 @@ bool NavPlot::SetTool(int32_t tool)
     if (tool != kWaypointDrag || !m_current || !m_current->editable || !w)
         return false;
     ForceTool(kWaypointDrag);
+    // The press moves the waypoint: the chart under it measures nothing.
+    mapPressed = 0;
+    EndMeasure();
     m_dragIndex = w->index;
     w->rememberedColumn = w->column;
     w->rememberedRow = w->row;

@@ -307,6 +307,23 @@ TEST_F(NavPlotTest, ADraggedWaypointMovesOnlyWhereTheWaterAllows)
     EXPECT_NEAR(moved.x, Metres(680, 150).first, 1);
 }
 
+// A waypoint dragged far leaves no range and bearing line behind, nor one that a later move of
+// the pointer would start.
+TEST_F(NavPlotTest, ADraggedWaypointLeavesNoMeasureBehind)
+{
+    GiveRoute(9, {{55000, 50000}, {60000, 50000}});
+    plot->WMLButtonDown(450, 150);
+    for (int32_t x = 455; x <= 500; x += 5)
+        plot->WMMouseMove(x, 120);
+    EXPECT_EQ(plot->ToolMode(), NtdsMapView::kWaypointDrag);
+    EXPECT_EQ(plot->MeasureState(), 0) << "a measure while dragging";
+    plot->WMLButtonUp(500, 120);
+    ASSERT_EQ(notes.back().id, kNavPlotWaypointMoved);
+    plot->WMMouseMove(300, 200);
+    plot->WMMouseMove(250, 250);
+    EXPECT_EQ(plot->MeasureState(), 0) << "a measure after the drop";
+}
+
 TEST_F(NavPlotTest, TheEdgeScrollsWhileARouteIsDrawnOrAWaypointDragged)
 {
     // Drawing a route: nothing moves until the pointer has entered the plot.
