@@ -1,5 +1,6 @@
-// The sample torpedo run doctrine on a torpedo the game launches through its remote state: the
-// run-out on the gyro course at the search depth, when the seeker comes on, and the homing.
+// The sample weapon doctrines on a weapon the game launches through its remote state: a torpedo's
+// run-out on the gyro course at the search depth, when the seeker comes on, and the homing; and a
+// strike missile's flight along the fire control's waypoints, with its dive at the last one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,16 +41,33 @@ WeaponCommandBlock TorpedoPresets(int16_t course, int32_t enableRun, int16_t sea
     return b;
 }
 
+// A game-launched strike missile's presets (category 3): the run distance in metres, then up to
+// four waypoints (x, y) in metres; the ones left out stay (0, 0).
+WeaponCommandBlock WaypointPresets(int32_t runout, const std::vector<std::pair<double, double>>& points)
+{
+    WeaponCommandBlock b{};
+    b.SetI32(0, 3);
+    b.SetI32(8, runout);
+    for (size_t i = 0; i < points.size() && i < 4; ++i) {
+        b.SetF64(16 + 16 * i, points[i].first);
+        b.SetF64(24 + 16 * i, points[i].second);
+    }
+    return b;
+}
+
 struct RunFixture {
-    RunFixture()
+    // The weapon runs the sample doctrine of that file (named by its file name without the
+    // extension).
+    explicit RunFixture(const std::string& doctrineFile = "TorpedoRun.TXT")
     {
         root = fs::temp_directory_path() / ("velmora_torpedorun_" + std::to_string(::getpid()));
+        const std::string name = fs::path(doctrineFile).stem().string();
         fs::create_directories(root / "Doctrine");
-        fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "content/doctrine/TorpedoRun.TXT", root / "Doctrine/TorpedoRun.txt",
+        fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "content/doctrine" / doctrineFile, root / "Doctrine" / (name + ".txt"),
                       fs::copy_options::overwrite_existing);
         frigate = db.AddFrigate("Mark");
         torpedo = db.AddTorpedo("Fish");
-        std::strncpy(db.ObjectOf(torpedo)->doctrineName, "TorpedoRun", sizeof db.ObjectOf(torpedo)->doctrineName);
+        std::strncpy(db.ObjectOf(torpedo)->doctrineName, name.c_str(), sizeof db.ObjectOf(torpedo)->doctrineName - 1);
         MsgQ& q = *engine.ToEngineQueue();
         WriteEngineMsg(q, MakeIni(0));
         WriteEngineMsg(q, MakeTimeManagerMsg(&clock));
@@ -143,10 +161,14 @@ struct RunFixture {
     SimEngine engine;
     int16_t frigate = 0, torpedo = 0;
     int enables = 0, disables = 0;
+    int32_t removedFor = -1; // the weapon's removal reason, -1 while it runs
     EngineClockRun run{engine, clock, [this](const uint8_t* record, size_t size) {
                            MsgEntityFlag f{};
                            if (record[2] == kMsgEntityFlag && DecodeEngineMsg(record, size, f) && f.header.id == kFishId)
                                ++(f.value == 1 ? enables : disables);
+                           MsgPlatformRemoved r{};
+                           if (record[2] == kMsgPlatformRemoved && DecodeEngineMsg(record, size, r) && r.header.id == kFishId)
+                               removedFor = r.removalReason;
                        }};
 };
 
@@ -246,4 +268,97 @@ TEST(TorpedoRun, EnabledSeekerTurnsOntoATargetOffItsCourseAndHits)
     EXPECT_GT(turned, 1100) << "no turn before the seeker came on";
     EXPECT_TRUE(f.Fish() == nullptr || (f.Fish()->flags & SimPlatform::kRemoved)) << "the torpedo is gone";
     EXPECT_TRUE(f.engine.World().FindPlatform(7) == nullptr || target->strength < strength) << "the frigate is hit";
+}
+
+namespace {
+
+// The test torpedo made a strike missile like the sample's: a sea-skimmer of 480 knots that turns
+// on 2 km, homes only on land targets and flies the sample missile doctrine.
+void MakeStrikeMissile(RunFixture& f)
+{
+    ObjectRecord& r = *f.db.ObjectOf(f.torpedo);
+    r.category = kCategoryMissile;
+    r.type = kTypeMissile;
+    r.maxSpeed = 480;
+    r.slowSpeed = 300;
+    r.maxHeight = 300;
+    r.minHeight = 0;
+    r.turningRadius = 2000.0f;
+    r.maxRange = 500000;
+    std::fill(std::begin(r.roles), std::end(r.roles), 0);
+    r.roles[3] = 1;
+    r.targetFlags = 0x20;
+    r.objectFlags = 0x4;
+}
+
+// Where a missile's flight took it, a state each half second from its launch until it went.
+struct RouteFlight {
+    std::vector<double> firstNear; // when it first came within the pass distance of each waypoint; -1 never
+    double endAt = -1;             // when it went
+    double endFromLast = 0;        // how far from the last waypoint
+    int32_t removedFor = -1;
+};
+
+constexpr double kPassDistance = 600;
+
+RouteFlight FlyRoute(RunFixture& f, const std::vector<std::pair<double, double>>& points, double seconds)
+{
+    RouteFlight r;
+    r.firstNear.assign(points.size(), -1);
+    MotionState s = f.State();
+    for (int i = 0; i < 2 * seconds && f.removedFor < 0; ++i) {
+        f.Step(0.5);
+        if (!f.Fish() || f.removedFor >= 0)
+            break;
+        s = f.State();
+        for (size_t k = 0; k < points.size(); ++k)
+            if (r.firstNear[k] < 0 && std::hypot(s.x - points[k].first, s.y - points[k].second) < kPassDistance)
+                r.firstNear[k] = f.engine.World().now;
+    }
+    r.removedFor = f.removedFor;
+    r.endAt = f.engine.World().now;
+    r.endFromLast = std::hypot(s.x - points.back().first, s.y - points.back().second);
+    return r;
+}
+
+} // namespace
+
+TEST(MissileRun, FliesEachWaypointInTurnThenDivesAtTheLast)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        bool land;          // low land round the last waypoint
+        int32_t removedFor; // 4 into the sea, 12 exploding on the ground
+    };
+    const Case cases[] = {
+        {"a dogleg of four", {{0, 8000}, {-6000, 16000}, {4000, 24000}, {12000, 16000}}, false, 4},
+        {"back the way it came", {{0, 12000}, {8000, 14000}, {8000, 2000}}, false, 4},
+        {"one off the bow", {{10000, 10000}}, false, 4},
+        {"onto land", {{0, 12000}, {8000, 14000}}, true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSea sea; // the sea it leaves and dives into
+        const auto [lx, ly] = c.points.back();
+        if (c.land)
+            sea.ground = [lx, ly](double x, double y) { return std::hypot(x - lx, y - ly) < 3000 ? 10.0 : -500.0; };
+        RunFixture f("MissileRun.txt");
+        f.engine.World().terrain = &sea;
+        MakeStrikeMissile(f);
+        f.Launch(WaypointPresets(200000, c.points));
+        ASSERT_NE(f.Fish(), nullptr);
+        ASSERT_NE(f.Fish()->doctrine, nullptr);
+        const RouteFlight r = FlyRoute(f, c.points, 400);
+        for (size_t k = 0; k < c.points.size(); ++k) {
+            EXPECT_GE(r.firstNear[k], 0) << "waypoint " << k << " never passed";
+            if (k > 0) {
+                EXPECT_GT(r.firstNear[k], r.firstNear[k - 1]) << "waypoint " << k << " passed out of turn";
+            }
+        }
+        EXPECT_EQ(r.removedFor, c.removedFor);
+        EXPECT_GT(r.endAt, r.firstNear.back());
+        EXPECT_LT(r.endAt, r.firstNear.back() + 30) << "it flew on long after its last waypoint";
+        EXPECT_LT(r.endFromLast, 2000) << "it went down far from its last waypoint";
+    }
 }
