@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "stations/firecontrol/FireControlTesting.h"
@@ -254,6 +256,68 @@ TEST_F(PresetTest, WaypointsSetOnThePlotReachTheLaunchRecord)
     EXPECT_TRUE(panel.GetWaypointPresets(&shown));
     EXPECT_EQ(shown.count, 4);
     *r = saved;
+}
+
+// With the weapon routes shown, the plot gets a route for each tube, in order, whose weapon has a
+// target or is being launched and flies waypoints or to a target point that are set.
+TEST_F(PresetTest, WeaponRoutesComeFromTubesWithATargetOrALaunchAndPointsSet)
+{
+    using Points = std::vector<std::pair<double, double>>;
+    struct Tube {
+        const char* name;
+        int32_t kind;
+        Points points; // kind 3: the four waypoints; kind 6: the target point
+        bool target, launching;
+        Points shown; // the route's points, none when the tube gives no route
+    };
+    const Tube tubes[] = {
+        {"four waypoints and a target", 3, {{1000, 2000}, {1500, 3000}, {2500, 3500}, {4000, 3000}}, true, false,
+         {{1000, 2000}, {1500, 3000}, {2500, 3500}, {4000, 3000}}},
+        {"waypoints without a target or a launch", 3, {{1000, 2000}, {1500, 3000}, {2500, 3500}, {4000, 3000}}, false, false, {}},
+        {"being launched, two points unset or cleared", 3, {{1000, 2000}, {0, 0}, {-1, -1}, {4000, 3000}}, false, true,
+         {{1000, 2000}, {4000, 3000}}},
+        {"a target point", 6, {{5000, 6000}}, true, false, {{5000, 6000}}},
+        {"a cleared target point", 6, {{-1, -1}}, true, false, {}},
+        {"a torpedo", 2, {}, true, false, {}},
+        {"every waypoint cleared", 3, {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}, true, false, {}},
+        {"back to its first waypoint", 3, {{1000, 2000}, {1500, 3000}, {2500, 3500}, {1000, 2000}}, true, false,
+         {{1000, 2000}, {1500, 3000}, {2500, 3500}, {1000, 2000}}},
+    };
+    std::vector<std::pair<int32_t, const Tube*>> expected;
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(tubes)); ++i) {
+        const Tube& t = tubes[i];
+        LaunchStation* s = fc.platform.GetTube(i);
+        ASSERT_NE(s, nullptr);
+        WeaponTypeEntry* r = s->GetWeaponType();
+        ASSERT_NE(r, nullptr);
+        r->bytes.fill(0);
+        r->SetCategory(t.kind);
+        for (size_t k = 0; k < t.points.size(); ++k) {
+            const size_t at = t.kind == 6 ? 8 : 16 + 16 * k;
+            r->SetF64(at, t.points[k].first);
+            r->SetF64(at + 8, t.points[k].second);
+        }
+        if (t.target) {
+            ASSERT_NE(s->AssignTargetById("Waypoints", -1, 3), nullptr) << t.name;
+        }
+        if (t.launching)
+            s->SetFiringProgress(40);
+        if (!t.shown.empty())
+            expected.emplace_back(s->GetNumber(), &t);
+    }
+    const std::vector<WeaponRoute> routes = TubeRoutes(fc.platform);
+    ASSERT_EQ(routes.size(), expected.size());
+    for (size_t i = 0; i < routes.size(); ++i) {
+        const Tube& t = *expected[i].second;
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(routes[i].station, expected[i].first);
+        EXPECT_EQ(routes[i].type, t.kind == 6 ? 1 : 0);
+        ASSERT_EQ(routes[i].count, static_cast<int32_t>(t.shown.size()));
+        for (size_t k = 0; k < t.shown.size(); ++k) {
+            EXPECT_EQ(routes[i].points[k][0], t.shown[k].first) << k;
+            EXPECT_EQ(routes[i].points[k][1], t.shown[k].second) << k;
+        }
+    }
 }
 
 TEST_F(PresetTest, EachKindHasItsControllerAndAnUnknownKindNone)

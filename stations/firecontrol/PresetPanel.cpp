@@ -94,23 +94,29 @@ void PresetPanel::SelectStation(LaunchStation* station, bool show)
     ShowActiveGroup();
 }
 
-bool PresetPanel::GetWaypointPresets(WeaponRoute* route) const
+namespace {
+
+// A waypoint or target point coordinate the player or the crew set: 0 is never set, -1 cleared.
+bool IsSet(double v) { return v != 0 && v != -1.0; }
+
+// The route a station's weapon flies: its waypoints (those set) or its target point. With
+// distinctEnds, waypoints make a route only when the first and the fourth differ in both
+// coordinates.
+bool RouteOf(LaunchStation& s, bool distinctEnds, WeaponRoute* route)
 {
-    if (!route)
-        return false;
     *route = WeaponRoute{};
-    const WeaponTypeEntry* r = m_station ? m_station->GetWeaponType() : nullptr;
+    const WeaponTypeEntry* r = s.GetWeaponType();
     if (!r)
         return false;
     if (r->Category() == 3) {
         const double x0 = r->F64(16), y0 = r->F64(24), x3 = r->F64(16 + 48), y3 = r->F64(24 + 48);
-        if (x0 == x3 || y0 == y3)
+        if (distinctEnds && (x0 == x3 || y0 == y3))
             return false;
-        route->station = m_station->GetNumber();
+        route->station = s.GetNumber();
         route->type = 0;
         for (int32_t i = 0; i < 4; ++i) {
             const double x = r->F64(16 + 16 * i), y = r->F64(24 + 16 * i);
-            if (x != 0 && y != 0) {
+            if (IsSet(x) && IsSet(y)) {
                 route->points[route->count][0] = x;
                 route->points[route->count][1] = y;
                 ++route->count;
@@ -122,7 +128,7 @@ bool PresetPanel::GetWaypointPresets(WeaponRoute* route) const
         const double x = r->F64(8), y = r->F64(16);
         if (x == -1.0 || y == -1.0)
             return false;
-        route->station = m_station->GetNumber();
+        route->station = s.GetNumber();
         route->count = 1;
         route->type = 1;
         route->points[0][0] = x;
@@ -130,6 +136,30 @@ bool PresetPanel::GetWaypointPresets(WeaponRoute* route) const
         return true;
     }
     return false;
+}
+
+} // namespace
+
+bool PresetPanel::GetWaypointPresets(WeaponRoute* route) const
+{
+    if (!route)
+        return false;
+    *route = WeaponRoute{};
+    return m_station && RouteOf(*m_station, true, route);
+}
+
+std::vector<WeaponRoute> TubeRoutes(const WeaponPlatform& platform)
+{
+    std::vector<WeaponRoute> routes;
+    for (int32_t i = 0;; ++i) {
+        LaunchStation* s = platform.GetStation(i);
+        if (!s || (s->GetKind() != 1 && s->GetKind() != 2))
+            break;
+        WeaponRoute route;
+        if ((s->GetTarget() || s->GetFiringProgress() != 0) && RouteOf(*s, false, &route) && route.count > 0)
+            routes.push_back(route);
+    }
+    return routes;
 }
 
 void PresetPanel::SelectWaypoint(int32_t index)

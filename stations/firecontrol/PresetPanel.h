@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "stations/firecontrol/PresetGroup.h"
 
@@ -48,3 +49,8 @@ private:
     WeaponPlatform* m_platform = nullptr;
     const PresetOutput* m_output = nullptr;
 };
+
+// The routes of the weapons in the platform's tubes, for the plot to show them all: one for each
+// tube, in order, that has a target or a launch under way and whose weapon flies set waypoints or
+// to a target point.
+std::vector<WeaponRoute> TubeRoutes(const WeaponPlatform& platform);
