@@ -748,6 +748,19 @@ void PlotSetting(const _Action& a)
 
 void PresetPlot(void*, const _Action& a) { PlotSetting(a); }
 
+// The plot shows, while the switch is on, the route of every tube's weapon that has one, beside
+// the route of the tube whose presets are open.
+void ToggleWeaponRoutes()
+{
+    g_routes = !g_routes;
+    const std::vector<WeaponRoute> routes = g_routes && g_platform ? TubeRoutes(*g_platform) : std::vector<WeaponRoute>{};
+    std::vector<const NavPlotRoute*> entries;
+    for (const WeaponRoute& r : routes)
+        entries.push_back(reinterpret_cast<const NavPlotRoute*>(&r));
+    const NavPlotRouteList list{static_cast<int32_t>(entries.size()), entries.empty() ? nullptr : entries.data()};
+    PlotSetting(Record(DLLACTION_WIDGETSETTING, kOrlentaMap, g_routes ? 1 : 0, reinterpret_cast<intptr_t>(&list), 0, 1));
+}
+
 bool PresetReadWaypoint(void*, int32_t stationNumber, int32_t index, int32_t position[6])
 {
     auto value = reinterpret_cast<DLLServiceWidgetAction>(HostServiceSlot(DLLSERVICE_WIDGETVALUE));
@@ -1050,6 +1063,7 @@ int32_t HandleControl(int32_t id, intptr_t value, _Action** actions, int32_t* co
         WaypointFields(false);
         ShowWaypointEntry();
         return 0;
+    case kOrlentaRoutes: ToggleWeaponRoutes(); return 0;
     case kOrlentaCentring:
         g_centring = !g_centring;
         PlotSetting(Record(DLLACTION_WIDGETSETTING, kOrlentaMap, g_centring ? 1 : 0, 0, 0, 2));
@@ -1112,8 +1126,9 @@ void WirePlatform(_Action& reply)
         uint8_t flags[2] = {};
         if (stream->Read(flags, 2) == 1) {
             g_centring = flags[0] != 0;
-            g_routes = flags[1] != 0;
+            g_routes = flags[1] == 0; // the toggle below puts back the saved switch
             PlotSetting(Record(DLLACTION_WIDGETSETTING, kOrlentaMap, g_centring ? 1 : 0, 0, 0, 2));
+            ToggleWeaponRoutes();
             SetState(kOrlentaCentring, g_centring);
             SetState(kOrlentaRoutes, g_routes);
             // A block saved before the list was kept ends here: nothing was held off.
@@ -1269,6 +1284,7 @@ int32_t OnExit(_Action** actions, int32_t* count)
     g_own = nullptr;
     g_contacts = nullptr;
     g_heldOff.clear();
+    g_centring = g_routes = false; // the next mission's plot starts with both off
     // Every station that borrows the platform hears that it goes.
     for (int32_t station : {kLaunchPanelStation, kCountermeasureStation, kInventoryStation})
         Put(actions, count, PlatformGoneAction(station));
