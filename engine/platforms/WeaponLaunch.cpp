@@ -38,6 +38,11 @@ Tactic* WeaponRunTactic(SimWorld& world)
 
 double ZeroedHeight(double z) { return std::fabs(z) < 1e-10 ? 0.0 : z; }
 
+// Heights that differ by less than the motion code's zero are one height: a window edge worked out
+// in feet (300 ft is 91.43999999999998 m) meets a floor worked out in yards (91.44 m), and a
+// platform held at that floor would otherwise be asked for ever to go below it.
+bool Above(double z, double limit) { return z - limit >= 1e-10; }
+
 // A plane that has let a missile go turns 45 degrees off its heading, either way, for a few
 // seconds (held back as its timed tactic, then offered).
 void BreakAway(SimPlatform& plane, Track& track, double heading)
@@ -239,10 +244,10 @@ void WeaponMount::ProcessLaunches(double T)
                 M = N + 30.48;
             const bool aaw = W.roles[2] != 0;
             bool heightOffer = false;
-            if (z > Q) {
+            if (Above(z, Q)) {
                 tactic->verticalValue = platform::ToInt32(std::trunc(Q - 15.24));
                 heightOffer = true;
-            } else if (z < M) {
+            } else if (Above(M, z)) {
                 tactic->verticalValue = platform::ToInt32(std::trunc(aaw ? 4.572 - motion.halfHeight : M + 1.524));
                 heightOffer = true;
             } else if (type == kTypeSub && aaw && z < 3.048 - motion.halfHeight) {
