@@ -15,10 +15,13 @@
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
+#include "engine/core/OrderRecord.h"
 #include "engine/core/PlatformMessages.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Track.h"
+#include "engine/platforms/UserCommand.h"
 #include "platform/DebugSink.h"
 #include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
@@ -952,6 +955,69 @@ TEST(DoctrineScript, DoctrineNamingItsSuccessorWhenMade)
         EXPECT_EQ(p->pendingDoctrine->GetValue("made"), 1) << c.what;
         p->ApplyPendingDoctrine();
         EXPECT_NE(p->doctrine, nullptr) << c.what;
+    }
+}
+
+// A submarine's tactic on a contact hears the player's order through its "DoctrinePriority": an
+// attack on that contact (on any track of its platform) is 255, a waypoint not yet reached 0; a
+// reached waypoint is taken off and the priority left alone; otherwise the range rules.
+TEST(DoctrineScript, ASubmarinesPriorityOnAContactFollowsThePlayersOrder)
+{
+    enum Aim { None, ThisTrack, SameShip, OtherShip };
+    struct Case {
+        const char* what;
+        int32_t command; // 0 no order
+        Aim aim;
+        double reached;   // the platform doctrine's "UserWaypointReached"
+        double commsDepth;
+        double priority;  // afterwards (preset 77)
+        bool orderLeft;
+    } cases[] = {
+        {"no order: by range", 0, None, 0, 0, 100, false},
+        {"attack on this contact", kUserEngage, ThisTrack, 0, 0, 255, true},
+        {"attack on another track of its platform", kUserEngage, SameShip, 0, 0, 255, true},
+        {"attack on another ship", kUserEngage, OtherShip, 0, 0, 100, true},
+        {"a waypoint on the way", kUserMove, None, 0, 0, 0, true},
+        {"a waypoint reached", kUserMove, None, 1, 0, 77, false},
+        {"ordered to comms depth", kUserEngage, ThisTrack, 0, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.Write("Watch.txt", "var DoctrinePriority var UserWaypointReached");
+        SimPlatform* own = f.Make(f.sub);
+        SimPlatform* ship = f.Make(f.ship);
+        ship->Motion()->InitMotion(0, 25000, 0, 0, 0, 0);
+        SimPlatform* third = f.Make(f.ship);
+        third->Motion()->InitMotion(0, -5000, 0, 0, 0, 0);
+        own->doctrine = f.Doctrine(*own, "var OrderedToCommsDepth var UserWaypointReached");
+        own->doctrine->SetVariable("UserWaypointReached", c.reached);
+        own->doctrine->SetVariable("OrderedToCommsDepth", c.commsDepth);
+        Track track(ship, 0), sameShip(ship, 0), otherShip(third, 0);
+        track.ApplyTactic(*own, "Watch", false);
+        DoctrineScript* watch = track.ObserverDoctrine(*own);
+        ASSERT_NE(watch, nullptr);
+        watch->SetVariable("DoctrinePriority", 77);
+        watch->SetVariable("UserWaypointReached", c.reached);
+        OrderRecord* order = nullptr;
+        if (c.command) {
+            order = new OrderRecord(own);
+            order->command = c.command;
+            Track* aims[] = {nullptr, &track, &sameShip, &otherShip};
+            if (Track* t = aims[c.aim]) {
+                order->target = t;
+                order->Link(t);
+            }
+            own->userOrders.Append(order);
+        }
+        track.SetDoctrinePriority(*track.FindObserver(own->engineId));
+        EXPECT_EQ(watch->GetValue("DoctrinePriority"), c.priority) << c.what;
+        if (order) {
+            EXPECT_EQ(!(order->flags & OrderRecord::kDead), c.orderLeft) << c.what;
+        }
+        if (c.reached == 1) {
+            EXPECT_EQ(watch->GetValue("UserWaypointReached"), 0) << c.what;
+            EXPECT_EQ(own->doctrine->GetValue("UserWaypointReached"), 0) << c.what << ": the next waypoint is not reached at once";
+        }
     }
 }
 

@@ -10,12 +10,15 @@
 #include "engine/core/DoctrineScript.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/EngineUtilities.h"
+#include "engine/core/OrderRecord.h"
 #include "engine/core/SimEngine.h"
+#include "engine/platforms/Formation.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TrackEngagement.h"
+#include "engine/platforms/UserCommand.h"
 #include "platform/ByteIO.h"
 #include "platform/NumericCast.h"
 #include "simshared/EngineServices.h"
@@ -443,9 +446,39 @@ void Track::SetDoctrinePriority(TrackObserver& o)
     SimPlatform* p = o.platform;
     if (!p || p->Type() != kTypeSub || !o.doctrine)
         return;
+    auto flagged = [p](const char* name) {
+        double v = 0;
+        return p->doctrine && p->doctrine->GetVariable(name, v) && v == 1.0;
+    };
+    // The player's order comes first: an attack on this contact, or a waypoint not yet reached.
+    OrderRecord* order = nullptr;
+    p->userOrders.PushCursor();
+    p->userOrders.Rewind();
+    while (OrderRecord* u = p->userOrders.Next())
+        if (!(u->flags & OrderRecord::kDead)) {
+            order = u;
+            break;
+        }
+    p->userOrders.PopCursor();
+    const Track* aimedAt =
+        order && order->target && order->target->Kind() == kKind ? static_cast<const Track*>(order->target) : nullptr;
     double value;
-    if (p->doctrine && p->doctrine->GetVariable("OrderedToCommsDepth", value) && value == 1.0) {
+    if (flagged("OrderedToCommsDepth")) {
         value = 0;
+    } else if (order && order->command == kUserEngage && aimedAt &&
+               (aimedAt == this || (tracked && aimedAt->tracked == tracked))) {
+        value = 255.0;
+    } else if (order && order->command == kUserMove) {
+        if (!flagged("UserWaypointReached")) {
+            value = 0;
+        } else {
+            // Reached: the order goes and the doctrine hears nothing this time. The mark is taken
+            // off the platform's doctrine too, or its next waypoint would count as reached at once.
+            o.doctrine->SetVariable("UserWaypointReached", 0.0);
+            p->doctrine->SetVariable("UserWaypointReached", 0.0);
+            CancelOrder(*p, p->userOrders, order);
+            return;
+        }
     } else {
         double range = 10000.0;
         if (tracked) {
