@@ -13,6 +13,7 @@
 #include "engine/core/DoctrineInterpreter.h"
 #include "engine/core/DoctrineScript.h"
 #include "engine/core/EngineTesting.h"
+#include "engine/core/EngineUtilities.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/OrderRecord.h"
@@ -21,6 +22,7 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Track.h"
+#include "engine/platforms/TrackEngagement.h"
 #include "engine/platforms/UserCommand.h"
 #include "platform/DebugSink.h"
 #include "simshared/NavMath.h"
@@ -1018,6 +1020,58 @@ TEST(DoctrineScript, ASubmarinesPriorityOnAContactFollowsThePlayersOrder)
             EXPECT_EQ(watch->GetValue("UserWaypointReached"), 0) << c.what;
             EXPECT_EQ(own->doctrine->GetValue("UserWaypointReached"), 0) << c.what << ": the next waypoint is not reached at once";
         }
+    }
+}
+
+// A platform that goes while it watches or engages a contact runs its doctrines' "losttrack" there
+// first and its side ranks the contact afresh; the contact's own platform, a weapon, and a platform
+// that only went by run nothing and leave the rank alone.
+TEST(DoctrineScript, APlatformThatGoesLeavesTheContactsItWatches)
+{
+    enum Part { Observes, Engages, Tracked, Unrelated, Weapon };
+    struct Case {
+        const char* what;
+        Part part;
+        bool heard;
+    } cases[] = {
+        {"an observer with a tactic", Observes, true},
+        {"a platform that engages it", Engages, true},
+        {"the contact's own platform", Tracked, false},
+        {"a platform not on it", Unrelated, false},
+        {"a weapon running at it", Weapon, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const int16_t torpedo = f.db.AddTorpedo("Eel");
+        WriteEngineMsg(*f.engine.ToEngineQueue(), f.db.Addresses());
+        DispatchToEngineMessages(f.engine);
+        f.Write("Watch.txt", "if losttrack then Identify \"HOSTILE\" endif");
+        SimPlatform* going = f.Make(c.part == Weapon ? torpedo : f.ship);
+        going->side = 2;
+        SimPlatform* other = f.Make(f.sub);
+        other->side = 3;
+        going->doctrine = f.Doctrine(*going, "var n");
+        Track track(c.part == Tracked ? going : other, 0);
+        if (c.part == Observes || c.part == Weapon)
+            track.ApplyTactic(*going, "Watch", false);
+        if (c.part == Engages) {
+            going->doctrine = f.Doctrine(*going, "if losttrack then Identify \"HOSTILE\" endif");
+            auto& record = track.engagements[going->engineId];
+            record = std::make_unique<TrackEngagement>();
+            record->platformId = going->engineId;
+            track.Link(going);
+        }
+        if (c.part == Tracked)
+            going->doctrine = f.Doctrine(*going, "if losttrack then Identify \"HOSTILE\" endif");
+        track.sideFlags[2] = 9;
+        track.sideFlags[3] = 6;
+        const uint16_t id = going->engineId;
+        f.platforms.erase(f.platforms.begin());
+        EXPECT_EQ(track.identity == TargetClassFromName("HOSTILE"), c.heard) << c.what;
+        EXPECT_EQ(track.sideFlags[2], c.heard ? 0 : 9) << c.what;
+        EXPECT_EQ(track.sideFlags[3], 6) << c.what;
+        EXPECT_EQ(track.FindObserver(id), nullptr) << c.what;
+        EXPECT_EQ(track.engagements.count(id), 0u) << c.what;
     }
 }
 

@@ -186,13 +186,12 @@ bool HeldByAnotherPlatform(SimWorld& w, Track* t)
     return false;
 }
 
-// The tracks of a platform that goes hear of it in track-number order, before its other links:
-// the link set's address order would change with every restore, and with it the order of what
-// the tracks do (their "lost" lines).
-void TellTracksOfTheEnd(SimPlatform& going)
+// The tracks linked to a platform in track-number order: the link set's address order would
+// change with every restore, and with it the order of what the tracks do (their "lost" lines).
+std::vector<Track*> LinkedTracks(SimPlatform& p)
 {
     std::vector<Track*> tracks;
-    FlexLL& links = going.Links();
+    FlexLL& links = p.Links();
     links.PushCursor();
     links.Rewind();
     while (auto* o = static_cast<SimObject*>(links.Next()))
@@ -200,7 +199,13 @@ void TellTracksOfTheEnd(SimPlatform& going)
             tracks.push_back(static_cast<Track*>(o));
     links.PopCursor();
     std::sort(tracks.begin(), tracks.end(), [](const Track* a, const Track* b) { return a->trackId < b->trackId; });
-    for (Track* t : tracks)
+    return tracks;
+}
+
+// The tracks of a platform that goes hear of it before its other links.
+void TellTracksOfTheEnd(SimPlatform& going)
+{
+    for (Track* t : LinkedTracks(going))
         // One that went while an earlier one heard has left the link set.
         if (going.IsLinked(t)) {
             going.Unlink(t);
@@ -208,10 +213,25 @@ void TellTracksOfTheEnd(SimPlatform& going)
         }
 }
 
+// Every contact a platform that goes watches or engages (not one of itself) takes it off while it
+// still stands: its doctrines run "losttrack" there and its side ranks the contact afresh. A
+// weapon's end is the salvo's bookkeeping instead.
+void LeaveWatchedTracks(SimPlatform& going)
+{
+    if (going.WeaponByRecord())
+        return;
+    for (Track* t : LinkedTracks(going))
+        // A doctrine run may have taken a later track away.
+        if (going.IsLinked(t) && t->tracked != &going && t->Watches(going))
+            t->RemovePlatform(going);
+}
+
 } // namespace
 
 SimPlatform::~SimPlatform()
 {
+    if (!engine.World().destroying)
+        LeaveWatchedTracks(*this);
     // Going: the tracks deleted below must not run this platform's doctrine.
     flags |= kRemoved;
     delete motionStepEvent;

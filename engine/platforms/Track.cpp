@@ -437,8 +437,15 @@ void Track::RemoveObserver(SimPlatform& p)
 void Track::RemovePlatform(SimPlatform& p)
 {
     RemoveObserver(p);
+    if (auto it = engagements.find(p.engineId); it != engagements.end())
+        engagements.erase(it);
     if (p.side >= 0 && p.side < 8)
         sideFlags[p.side] = 0;
+}
+
+bool Track::Watches(const SimPlatform& p)
+{
+    return FindObserver(p.engineId) || engagements.count(p.engineId);
 }
 
 void Track::SetDoctrinePriority(TrackObserver& o)

@@ -147,7 +147,10 @@ public:
     DoctrineScript* ObserverDoctrine(SimPlatform& platform);
     // Runs "losttrack" of the platform's doctrine and its observer doctrine, then drops the record.
     void RemoveObserver(SimPlatform& platform);
+    // RemoveObserver, then the platform's engagement record goes and its side's rank of the track.
     void RemovePlatform(SimPlatform& platform);
+    // True when the platform observes or engages the track.
+    bool Watches(const SimPlatform& platform);
     void SetDoctrinePriority(TrackObserver& observer);
 
     void MarkLost();
