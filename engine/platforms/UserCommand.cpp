@@ -277,11 +277,25 @@ UserCommandTactic::Outcome UserCommandTactic::Handle(SimPlatform& p, OrderRecord
             Finish(p, o);
             return Outcome::Finish;
         }
+        // The jammers go to the masthead and point at the contact's platform.
+        MotionState own, aim;
+        p.GetState(own);
+        t->tracked->GetState(aim);
+        const double mastZ = own.z + (p.Motion() ? p.Motion()->topHeight : 0.0);
+        const double azimuth = BearingTo(aim.x - own.x, aim.y - own.y);
+        double elevation = BearingTo(aim.z - mastZ, Range2D(aim.x - own.x, aim.y - own.y));
+        if (elevation > 180)
+            elevation -= 360;
         double range = -1;
         p.sensors.PushCursor();
         p.sensors.Rewind();
         while (Sensor* s = p.sensors.Next())
             if (s->kind == Sensor::kJammer) {
+                s->position[0] = own.x;
+                s->position[1] = own.y;
+                s->position[2] = mastZ;
+                s->pointingAzimuth = azimuth;
+                s->pointingElevation = elevation;
                 const double r = s->rangeCurve.MaxRange();
                 range = range < 0 ? r : std::min(range, r);
             }
