@@ -360,6 +360,20 @@ void ReplenishStations(SimPlatform& host)
         (*it)->Replenish();
 }
 
+FlightRecord* AttachPlatform(SimPlatform& leader, SimPlatform& other)
+{
+    FlightRecord* r = FlightRecord::Create(leader, false);
+    other.AttachToHost(&leader);
+    MotionState l, o;
+    leader.GetState(l);
+    other.GetState(o);
+    r->offsetX = o.x - l.x;
+    r->offsetY = o.y - l.y;
+    r->offsetZ = 0;
+    r->AddMember(other.entityIndex, &other);
+    return r;
+}
+
 FlightRecord* AddFlight(SimWorld& world, const MsgAddPlatformPart& m)
 {
     SimPlatform* owner = world.FindPlatform(m.header.id);

@@ -72,6 +72,9 @@ FlightRecord* CreateOwnFlightRecord(SimPlatform& host);
 void SetPatrolStation(SimPlatform& host);
 // Each of the leader's records, last to first, refills its empty places.
 void ReplenishStations(SimPlatform& host);
+// Docks other on leader: other is carried by leader and holds its present offset from it (level
+// with it) as the one place of a new record of the leader's.
+FlightRecord* AttachPlatform(SimPlatform& leader, SimPlatform& other);
 // The game's flight for a platform: a station at the message's point (kept relative to the
 // owner) and up to two new aircraft on it, 100 m and 10 m apart, the second following the
 // first, attached to the owner and announced. Null when the owner does not exist.

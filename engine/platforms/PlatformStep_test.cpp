@@ -14,6 +14,7 @@
 #include "engine/core/GameMessageHandler.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PathGrid.h"
+#include "engine/platforms/AirStations.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "Utils/RandomGenerator.h"
 #include "engine/platforms/Tactic.h"
@@ -679,6 +680,23 @@ TEST(PlatformUpdate, StartPlansTheFirstLegAndMembersJoinTheirLeaders)
     EXPECT_EQ(late->formationGuide, 0);
     EXPECT_EQ(late->host, lead);
     EXPECT_NEAR(t.heading, l.heading, 1e-6);
+    // Docked through a record of the guide's that holds it at its offset, level with the guide.
+    const FlightRecord* docked = nullptr;
+    for (const FlightRecord* f : FlightRecordsOf(*lead))
+        if (!f->own)
+            docked = f;
+    ASSERT_NE(docked, nullptr);
+    const FlightRecord& dock = *docked;
+    ASSERT_EQ(dock.members.size(), 1u);
+    EXPECT_EQ(dock.members[0], late);
+    EXPECT_EQ(dock.memberTypes[0], late->entityIndex);
+    EXPECT_NEAR(dock.offsetX, t.x - l.x, 20);
+    EXPECT_NEAR(dock.offsetY, t.y - l.y, 20);
+    EXPECT_EQ(dock.offsetZ, 0);
+    r.RunTo(300.0);
+    lead->GetState(l);
+    late->GetState(t);
+    EXPECT_NEAR(Range2D(t.x - l.x - dock.offsetX, t.y - l.y - dock.offsetY), 0, 50) << "it keeps its place";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/AirOperations.h"
+#include "engine/platforms/AirStations.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/ListSnapshot.h"
 #include "engine/platforms/PathGrid.h"
@@ -769,7 +770,7 @@ void SimPlatform::JoinGuideAtZeroRange()
     if (!guide || guide == this)
         return;
     TakeLeadersHeadingAndSpeed(*this, *guide);
-    AttachToHost(guide);
+    AttachPlatform(*guide, *this);
     formationGuide = 0;
 }
 
