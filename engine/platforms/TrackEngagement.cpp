@@ -347,6 +347,7 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
             continue;
         if (record.saturated)
             continue;
+        // A gun's rounds never count toward the need: it goes on past it, up to the salvo limit.
         for (int n = record.launched; n < limit && (projectile || shortAssigned()); ++n) {
             const int mode = c.weaponEntity == record.weaponIndex ? 1 : 0;
             if (!c.platform->FireAtTarget(this, c.weaponEntity, c.value, mode))
@@ -359,9 +360,6 @@ void Track::Evaluate(std::vector<EngagementCandidate>& candidates, int side)
                     countMode = false;
                 }
             }
-            // A gun fires past the need, once a pass.
-            if (projectile)
-                break;
         }
     }
     if (countMode ? inFlightCount >= countNeed : inFlightWarhead >= warheadNeed)

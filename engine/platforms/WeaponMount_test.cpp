@@ -2,6 +2,7 @@
 // (transit, guided limit, ice, dead targets), the hand-over to the nearest arc, and launches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -670,6 +671,46 @@ TEST(WeaponMount, WeaponSummariesOfAllGroupsAreEachGroupsOwn)
         EXPECT_EQ(reaches[1] > 0, counts[1] > 0);
         // Only the torpedoes reach submarines.
         EXPECT_EQ(counts[0] > 0, c.torpedoes && !c.firstOutOfAction && c.fireControl != 2);
+    }
+}
+
+// A gun's rounds never count toward the need: each planning pass hands it one for every free
+// store, up to the salvo limit.
+TEST(SalvoPlanning, AGunTakesRoundsUpToTheSalvoLimitEachPass)
+{
+    struct Case {
+        const char* what;
+        int32_t limit;
+        int assigned;
+    } cases[] = {
+        {"limit 2 of four stores", 2, 2},
+        {"limit 6: every store", 6, 4},
+        {"limit 1", 1, 1},
+    };
+    for (const Case& c : cases) {
+        WeaponFixture f;
+        const int16_t shell = AddShell(f.db, 100);
+        ObjectRecord& round = *f.db.ObjectOf(shell);
+        std::fill(std::begin(round.sensors), std::end(round.sensors), int16_t(-1));
+        round.sensors[0] = f.db.AddSensor("Lookout", 4, 9000, 10); // it sees its target
+        const int16_t ship = f.ShipWith({WeaponLauncher(shell, 4, 60)});
+        const int16_t target = f.db.AddFrigate("Mark");
+        f.Start();
+        MsgIni ini = MakeIni(0);
+        ini.settings.salvoLimit = c.limit;
+        ini.settings.salvoWarheadMethod = 1;
+        WriteEngineMsg(*f.engine.ToEngineQueue(), ini);
+        DispatchToEngineMessages(f.engine);
+        SimPlatform* shooter = f.Make(ship, 0, 0, 0);
+        SimPlatform* other = f.Make(target, 0, 4000, 0);
+        Track track(other, -10.0);
+        ASSERT_TRUE(track.RegisterEngagement(*shooter, 1, 0, -1)) << c.what;
+        std::vector<EngagementCandidate> candidates;
+        track.Evaluate(candidates, 0);
+        int assigned = 0;
+        for (auto& store : shooter->mounts[0]->stores)
+            assigned += store->state == WeaponStore::kAssigned && store->target == &track;
+        EXPECT_EQ(assigned, c.assigned) << c.what;
     }
 }
 
