@@ -21,10 +21,10 @@ constexpr double kSurfaceDepth = 166.0;
 constexpr double kGroundClearance = 30.48;
 constexpr double kZone1 = 54864.0, kZone2 = 109728.0, kZoneHalfWidth = 1000.0;
 
-// Levels taken as bytes saturate rather than wrap.
+// Levels taken as bytes saturate rather than wrap; a level that is not a number is none.
 int Byte(double v)
 {
-    return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v);
+    return !(v > 0) ? 0 : v >= 255 ? 255 : static_cast<int>(v);
 }
 
 // A logarithm of a term under 1 counts as of 1.

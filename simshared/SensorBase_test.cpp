@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "Utils/RandomGenerator.h"
@@ -352,6 +355,25 @@ TEST(RadiatedNoiseLevel, SpeedTermCases)
         EXPECT_LE(level, 45);
     }
     EXPECT_EQ(RadiatedNoiseLevel(0, 10, false, 250, 250, nullptr), 255);
+}
+
+// A generator read back from a damaged save may draw a value that is not a number: the noise
+// level stays a level, never an integer cast of a NaN.
+TEST(RadiatedNoiseLevel, ADrawThatIsNotANumberGivesALevel)
+{
+    RandomGenerator random(5);
+    uint8_t state[RandomGenerator::kStateBytes];
+    random.SaveState(state);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (size_t i = 0; i < 98 * 4; i += 4)
+        std::memcpy(state + i, &nan, 4);
+    if (!random.RestoreState(state))
+        return; // a generator that refuses such a state never draws a NaN
+    for (bool cavitating : {false, true}) {
+        const int level = RadiatedNoiseLevel(35, 10, cavitating, 20, 5, &random);
+        EXPECT_GE(level, 0);
+        EXPECT_LE(level, 255);
+    }
 }
 
 TEST(SensorBase, SaveRestoreRoundTrip)
