@@ -11,6 +11,7 @@
 #include "Velmora/simclient/SaveFields.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
+#include "platform/NumericCast.h"
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
 #include "simshared/NavMath.h"
@@ -637,7 +638,7 @@ void RotatingSweep::AddContact(double, const SensorContact& c, double bearing, d
     RangeRow& row = Rows[static_cast<size_t>(Newest)];
     const int32_t n = static_cast<int32_t>(row.bins.size());
     const int e = c.Level == 0 ? 1 : c.Level;
-    const int32_t centre = row.rangeScale > 0 ? static_cast<int32_t>((n - 0.01) * range / row.rangeScale) : 0;
+    const int32_t centre = row.rangeScale > 0 ? platform::ToInt32((n - 0.01) * range / row.rangeScale) : 0;
     const int32_t count = std::max(1, static_cast<int32_t>(e * 0.07 / 3));
     for (int32_t i = 0; i < count; ++i) {
         const int v = e - static_cast<int>(std::trunc(std::trunc(3.0 * e * i / count) / 4));
@@ -681,7 +682,10 @@ bool RotatingSweep::LoadRest(SaveStreamInterface& stream)
                 return false;
             r.time = in.Finite();
             r.beamBearing = in.Finite();
-            r.rangeScale = in.Finite();
+            // Every row spans the range the model was made with; the beam is a bearing, or -1
+            // before it first swept.
+            if (in.Finite() != r.rangeScale || r.beamBearing < -1 || r.beamBearing > 360)
+                return false;
         }
     }
     return in.ok;
