@@ -1751,6 +1751,13 @@ bool RestoreWorldBody(RestoreContext& c)
             return false;
     w.clockTime = head[0];
     w.now = head[1];
+    // A running engine is never further behind its clock than its lag threshold when it saves: it
+    // catches up first. A clock further from the world's time would make it replay every beat of
+    // every event in between (a save whose clocks were edited together).
+    if (!(std::fabs(w.clockTime - w.now) <= SimEngine::kLagThreshold))
+        return in.Fail("a clock that is not the world's time");
+    if (w.clockTime < 0 || w.now < 0)
+        return in.Fail("a clock before the mission's start");
     std::memcpy(w.motionDefaults, head + 2, sizeof w.motionDefaults);
     if (!in.Tag(tag))
         return false;
@@ -2003,6 +2010,9 @@ bool RestoreWorldBody(RestoreContext& c)
     for (int32_t i = 0; i < count; ++i)
         if (!RestoreEvent(c))
             return false;
+    if (const ScheduledEvent* first = c.engine.Events().Earliest();
+        first && !(w.clockTime - first->Time() <= SimEngine::kLagThreshold))
+        return in.Fail("a clock far past the world's earliest event");
     return in.Tag(tag);
 }
 

@@ -450,6 +450,55 @@ int32_t FieldAt(const std::vector<uint8_t>& b, size_t at)
     return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
+// The stream with its clock and world time (the first two doubles after the header) set and its
+// check value made good again.
+std::vector<uint8_t> WithClocks(std::vector<uint8_t> b, double clock, double now)
+{
+    for (auto [at, v] : {std::pair{size_t(10), clock}, std::pair{size_t(18), now}})
+        std::memcpy(b.data() + at, &v, 8);
+    return WithField(std::move(b), 0, FieldAt(b, 0));
+}
+
+double DoubleAt(const std::vector<uint8_t>& b, size_t at)
+{
+    double v;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+
+// A save whose clocks are absurd, each checked value made good, is refused with the running world
+// left as it was: a clock apart from the world's time, or far past the earliest event, would make
+// the engine replay every beat of every event in between, and no mission's clock runs before its
+// start. A clock a few seconds on still reads.
+TEST(WorldSave, AClockApartFromTheWorldsTimeOrPastItsEventsIsRefused)
+{
+    const std::vector<uint8_t> saved = SavedFleet();
+    const double clock = DoubleAt(saved, 10), now = DoubleAt(saved, 18);
+    ASSERT_NEAR(clock, 40.0, 0.1);
+    struct Case {
+        const char* what;
+        double clock, now;
+        bool read;
+    } cases[] = {
+        {"as saved", clock, now, true},
+        {"a few seconds on", clock + 5, now + 5, true},
+        {"both a billion seconds on", 1e9, 1e9, false},
+        {"the clock far out alone", 5.8e293, now, false},
+        {"the world's time far out alone", clock, 1e9, false},
+        {"the clock behind the world's time", clock - 20, now, false},
+        {"both before the start", -1e9, -1e9, false},
+    };
+    for (const Case& c : cases) {
+        RunningFleet fleet;
+        const WorldSave::Result r = fleet.rig.Restore(WithClocks(saved, c.clock, c.now));
+        EXPECT_EQ(r.Ok(), c.read) << c.what << ": " << r.reason << " at " << r.offset;
+        if (!c.read) {
+            EXPECT_EQ(r.status, WorldSave::kDamaged) << c.what;
+            EXPECT_EQ(WorldSave::Hash(fleet.rig.engine), fleet.hash) << c.what;
+        }
+    }
+}
+
 // A refused stream is read into a world of its own that then goes: the running world, its
 // events, its generator, its trace and the id counters run on as if nothing had been tried (as
 // the same world restored from its own save runs on), and a good stream is taken afterwards.
