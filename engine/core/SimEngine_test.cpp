@@ -157,6 +157,51 @@ TEST(SimEngine, LagOfTenSecondsOrLessDoesNotPause)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Pause(on)"), 0);
 }
 
+// Beats every period from its first time on, counting its runs and the time it ran at.
+class Beat : public ScheduledEvent {
+public:
+    Beat(EventTree& tree, double first, double period, const double* now)
+        : ScheduledEvent(tree, 1, first), m_period(period), m_now(now)
+    {
+    }
+    void Execute() override
+    {
+        ++runs;
+        lastRun = *m_now;
+        SetTime(Time() + m_period);
+        Insert();
+    }
+    int runs = 0;
+    double lastRun = -1;
+
+private:
+    double m_period;
+    const double* m_now;
+};
+
+// An engine behind its clock runs every beat it missed, as catching up does; an event so far
+// behind that its beats could not be run in any time (a clock that jumped) runs once, at the clock,
+// and goes on a period after it.
+TEST(SimEngine, AnEventFarBehindTheClockRunsOnceAtTheClock)
+{
+    struct Case {
+        double clock;
+        int runs;
+        double lastRun;
+    } cases[] = {{301.0, 301, 301.0}, {SimEngine::kFarBehind, 600, 600.0}, {1e9, 1, 1e9}, {1e12, 1, 1e12}};
+    for (const Case& c : cases) {
+        StartedEngine s(1);
+        s.engine.RunUntil(0.0, nullptr);
+        auto* beat = new Beat(s.engine.Events(), 1.0, 1.0, &s.engine.World().now);
+        s.tm.SetTime(c.clock);
+        ASSERT_EQ(s.engine.RunUntil(c.clock, nullptr), 1) << c.clock;
+        EXPECT_EQ(beat->runs, c.runs) << c.clock;
+        EXPECT_EQ(beat->lastRun, c.lastRun) << c.clock;
+        EXPECT_GT(beat->Time(), c.clock) << c.clock;
+        EXPECT_EQ(s.tm.PauseCount(), 0) << c.clock;
+    }
+}
+
 TEST(SimEngine, ClockNotStartedRunsNoEventButHandlesMessages)
 {
     StartedEngine s(1);
