@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -17,12 +20,23 @@
 
 namespace {
 
-int ThreadCount()
+// The ids of the process's threads.
+std::set<std::string> ThreadIds()
 {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+// The threads that are here now and were not in before.
+std::set<std::string> StartedSince(const std::set<std::string>& before)
+{
+    std::set<std::string> started;
+    for (const std::string& id : ThreadIds())
+        if (!before.count(id))
+            started.insert(id);
+    return started;
 }
 
 bool WaitUntil(const std::function<bool()>& done)
@@ -33,6 +47,20 @@ bool WaitUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+// The engine's thread has left the process: one of the threads its connection started is gone (a
+// sanitizer may have started one of its own with it, which stays). A joined thread leaves the
+// process's list a moment after the join returns, so it is waited for, not counted at once.
+bool EngineThreadGone(const std::set<std::string>& startedWithEngine)
+{
+    return WaitUntil([&] {
+        const std::set<std::string> now = ThreadIds();
+        for (const std::string& id : startedWithEngine)
+            if (!now.count(id))
+                return true;
+        return false;
+    });
 }
 
 // Standard error goes to a file while it lives, so the library's own debug lines can be read.
@@ -90,7 +118,7 @@ TEST_F(BrinemarkModule, ExportsOnlyTheConnection)
 
 TEST_F(BrinemarkModule, RunsAndStopsThroughItsQueues)
 {
-    const int threadsBefore = ThreadCount();
+    const std::set<std::string> threadsBefore = ThreadIds();
     MsgQ* to = nullptr;
     MsgQ* from = nullptr;
     MsgQ* answer = m_connect(&to, &from);
@@ -107,9 +135,8 @@ TEST_F(BrinemarkModule, RunsAndStopsThroughItsQueues)
     EXPECT_EQ(to->SlotCount(), 32);
     EXPECT_EQ(from->SlotCount(), 256);
     EXPECT_EQ(to->SlotSize(), 128);
-    // Counted against the running engine, since a sanitizer may add a thread of its own.
-    const int threadsRunning = ThreadCount();
-    EXPECT_GT(threadsRunning, threadsBefore) << "connecting starts the engine thread";
+    const std::set<std::string> started = StartedSince(threadsBefore);
+    EXPECT_FALSE(started.empty()) << "connecting starts the engine thread";
 
     FakeTimeManager tm(1000);
     FakeOcean ocean;
@@ -141,18 +168,20 @@ TEST_F(BrinemarkModule, RunsAndStopsThroughItsQueues)
     const auto start = std::chrono::steady_clock::now();
     DisconnectFromTheSimEngine(m_connect);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-    EXPECT_EQ(ThreadCount(), threadsRunning - 1) << "the engine thread is joined";
+    EXPECT_TRUE(EngineThreadGone(started)) << "the engine thread is joined";
     EXPECT_EQ(tm.PauseCount(), 0) << "the game's clock is left running";
 }
 
 TEST_F(BrinemarkModule, DisconnectWithoutStopAndConnectAgain)
 {
     for (int round = 0; round < 2; ++round) {
+        const std::set<std::string> before = ThreadIds();
         MsgQ* to = nullptr;
         MsgQ* from = nullptr;
         m_connect(&to, &from);
         ASSERT_NE(to, nullptr);
-        const int threadsRunning = ThreadCount();
+        const std::set<std::string> started = StartedSince(before);
+        ASSERT_FALSE(started.empty()) << round;
         FakeTimeManager tm(1);
         WriteEngineMsg(*to, MakeTimeManagerMsg(&tm));
         WriteEngineMsg(*to, MsgStartSim{});
@@ -161,7 +190,7 @@ TEST_F(BrinemarkModule, DisconnectWithoutStopAndConnectAgain)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(m_connect(nullptr, nullptr), nullptr);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << round;
-        EXPECT_EQ(ThreadCount(), threadsRunning - 1) << round;
+        EXPECT_TRUE(EngineThreadGone(started)) << round;
         EXPECT_EQ(tm.PauseCount(), 0);
     }
     m_connect(nullptr, nullptr); // disconnecting twice is harmless
