@@ -95,12 +95,14 @@ const char* const kUsage =
     "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
     "       |fire ID TARGET   (the platform's best weapon at its track of TARGET; nothing without one)\n"
     "       |alert ID STATE   (an aircraft aboard goes to readiness 0-4 as the side command sets it)\n"
-    "  flow ID CLASS[,CLASS] rate=PER_HOUR first=T start=X1,Y1,X2,Y2 end=X1,Y1,X2,Y2 [count=N] [host=ID]\n"
-    "    [low=FT] [high=FT]   (an air traffic flow from time T: each class N times (100), heights 5000-20000 ft)\n"    "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
+    "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
     "        VID TRACK ENGAGE RETURNTOBASE COVER SCRAM RETURNTOSTATION MOVE TRANSIT RESCUE; target is\n"
     "        the platform's or its side's track of that platform)\n"
-    "Exit status: 0 done, 1 a scenario that cannot be read (FILE: reason) or is bad (file:line: reason),\n"
-    "a bad restore file or a wrong command line.\n";
+    "  flow ID CLASS[,CLASS] rate=PER_HOUR first=T start=X1,Y1,X2,Y2 end=X1,Y1,X2,Y2 [count=N] [host=ID]\n"
+    "    [low=FT] [high=FT]   (an air traffic flow from time T: each class N times (100), heights 5000-20000 ft)\n"
+    "Exit status: 0 done; 1 a scenario that cannot be read (FILE: reason) or is bad (file:line: reason),\n"
+    "an unknown user command, a bad restore file or a save that could not be written; 2 a wrong command\n"
+    "line (the usage on standard error).\n";
 
 // The game's clock: game time moves on only when the engine sleeps.
 class RunClock final : public TimeManagerInterface {

@@ -1,10 +1,23 @@
-# A scenario that cannot be read ends with status 1, as the help says.
+# Each way the run can end gives the status the help says: 1 for a scenario that cannot be read,
+# 2 for a wrong command line (with the usage on standard error).
 execute_process(COMMAND ${PROGRAM} ${WORK_DIR}/no-such-scenario.txt RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot read")
   message(FATAL_ERROR "an unreadable scenario: status ${rc}, ${err}")
 endif()
+foreach(wrong "--seconds;x" "--no-such-option" "--save-at;700;x.sav;${WORK_DIR}/no-such-scenario.txt" "")
+  execute_process(COMMAND ${PROGRAM} ${wrong} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "^usage: enginerun" OR NOT out STREQUAL "")
+    message(FATAL_ERROR "a wrong command line (${wrong}): status ${rc}, ${err}")
+  endif()
+endforeach()
 execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE rc OUTPUT_VARIABLE help ERROR_VARIABLE helpErr)
 string(APPEND help "${helpErr}")
-if(NOT help MATCHES "Exit status: 0 done, 1 a scenario that cannot be read")
-  message(FATAL_ERROR "the help does not give the status of an unreadable scenario:\n${help}")
+string(REPLACE "\n" " " flat "${help}")
+if(NOT rc EQUAL 0 OR NOT flat MATCHES "Exit status: 0 done; 1 a scenario that cannot be read"
+   OR NOT flat MATCHES "; 2 a wrong command line")
+  message(FATAL_ERROR "the help does not give the statuses the run ends with:\n${help}")
+endif()
+string(REGEX REPLACE "^.*Exit status:" "" statuses "${flat}")
+if(statuses MATCHES "1 [^;]*wrong command line")
+  message(FATAL_ERROR "the help gives a wrong command line status 1:\n${help}")
 endif()
