@@ -236,13 +236,8 @@ int main(int argc, char** argv)
     if (mission.empty() || !platform::IsBareName(mission) || (!mastOrders.empty() && sensors == 0))
         return Usage();
 
-    InstallFolders& folders = MutableInstallFolders();
-    folders = InstallFolders{};
-    folders.root = root;
-    folders.scenario = platform::JoinPath(root, "scenario");
-    folders.disc = platform::JoinPath(root, "disc");
-    // The engine reads its doctrines from the database folder, as in the game.
-    folders.database = platform::JoinPath(root, "Database");
+    // The install's folders as the game has them (its database folder holds the doctrines).
+    MutableInstallFolders() = InstallFoldersUnder(root);
     GameDatabase db;
     if (!db.Load(root.c_str()))
         return Fail("the game database did not load");

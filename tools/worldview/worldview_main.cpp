@@ -471,11 +471,8 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, o))
         return Usage();
 
-    InstallFolders& folders = MutableInstallFolders();
-    folders = InstallFolders{};
-    folders.root = o.root;
-    folders.scenario = platform::JoinPath(o.root, "scenario");
-    folders.disc = platform::JoinPath(o.root, "disc");
+    // The install's folders as the game has them (its database folder holds the doctrines).
+    MutableInstallFolders() = InstallFoldersUnder(o.root);
     GameDatabase db;
     if (!db.Load(o.root.c_str())) {
         std::fprintf(stderr, "worldview: the game database did not load\n");
