@@ -157,6 +157,32 @@ TEST(Worldview, AShipLandsWhereItsPositionProjectsAndShrinksWithDistance)
     EXPECT_LT(area[0] / area[1], 5.3);
 }
 
+// The mission runs in worldview as in the game (simrun runs it the game's way): its platforms'
+// doctrines turn them, so after 90 s each stands where simrun has it, not on its first course.
+TEST(Worldview, TheMissionRunsAsTheGameRunsIt)
+{
+    const std::string game =
+        RunCommandLine(std::string(SIMRUN_PROGRAM) + " --root " WORLDVIEW_SAMPLE " --mission Keldran.ms --seconds 90 --every 90 2>/dev/null").out;
+    const ProgramResult r = Worldview("--mission Keldran.ms --at 90 --size 160 120 --dump late.bmp");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(game);
+    std::string line;
+    int compared = 0;
+    while (std::getline(lines, line)) {
+        double t, x, y, z;
+        int id, record, side;
+        if (std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf", &t, &id, &record, &side, &x, &y, &z) != 7 || t != 90.0)
+            continue;
+        const std::vector<double> object = ObjectLine(r.out, id);
+        if (object.size() != 3)
+            continue; // not drawn (the own ship's view leaves it out)
+        EXPECT_NEAR(object[0], x, 25.0) << line;
+        EXPECT_NEAR(object[1], y, 25.0) << line;
+        ++compared;
+    }
+    EXPECT_GE(compared, 2) << game << r.out;
+}
+
 TEST(Worldview, AChaseCameraHasItsShipInTheMiddleOfTheView)
 {
     int id = 0;
