@@ -253,17 +253,28 @@ void SimPlatform::Embark(SimPlatform* other)
     if (other->objectRecord)
         other->buoysLeft = other->objectRecord->buoysOrSensorMask;
     Link(other);
-    if (!embarked.Contains(other))
-        embarked.Append(other);
+    AppendEmbarked(other);
     if (!engine.Restoring() && !opEvent)
         opEvent = new PlatformOpEvent(engine.Events(), engine.World().now + 1.0, *this);
 }
 
+void SimPlatform::AppendEmbarked(SimPlatform* p)
+{
+    if (m_embarkedSet.insert(p).second)
+        embarked.Append(p);
+}
+
+void SimPlatform::TakeOffEmbarked(SimPlatform* p)
+{
+    if (m_embarkedSet.erase(p))
+        embarked.Remove(p);
+}
+
 void SimPlatform::RemoveEmbarked(SimPlatform* other)
 {
-    if (!embarked.Contains(other))
+    if (!IsEmbarked(other))
         return;
-    embarked.Remove(other);
+    TakeOffEmbarked(other);
     if (embarked.Count() == 0 && opEvent) {
         ScheduledEvent* gone = opEvent;
         opEvent = nullptr;
@@ -297,7 +308,7 @@ Airstrip* SimPlatform::FindRecoveryAirstrip(const SimPlatform& aircraft)
 
 int32_t SimPlatform::LaunchAircraft(SimPlatform* aircraft, const char* doctrineName)
 {
-    if (!aircraft || !embarked.Contains(aircraft))
+    if (!aircraft || !IsEmbarked(aircraft))
         return 0;
     if (aircraft->missionOrders.Count() != 0)
         return aircraft->missionOrders.Count();
@@ -392,11 +403,11 @@ void SimPlatform::UpdateEmbarked(double step)
     for (auto it = aboard.rbegin(); it != aboard.rend(); ++it) {
         SimPlatform* e = *it;
         // A platform taken off the list by an earlier one's work is left alone.
-        if (!embarked.Contains(e))
+        if (!IsEmbarked(e))
             continue;
         if (e->alertRecord)
             e->alertRecord->Update(step);
-        if (!embarked.Contains(e))
+        if (!IsEmbarked(e))
             continue;
         if (e->launchesLeft != 0 && now > e->launchTime && !(now > e->launchWindowEnd)) {
             e->launchTime = 0;
@@ -490,7 +501,7 @@ Airstrip::~Airstrip()
     const bool destroying = host.engine.World().destroying;
     for (auto& e : entries) {
         SimPlatform* a = e->aircraft;
-        if (!a || !(e->entryFlags & AirstripEntry::kInWorld) || !host.embarked.Contains(a))
+        if (!a || !(e->entryFlags & AirstripEntry::kInWorld) || !host.IsEmbarked(a))
             continue;
         host.RemoveEmbarked(a);
         if (!destroying && (!e->order || ApproachState(*e->order) <= 4))
@@ -971,11 +982,11 @@ void Airstrip::DamageParked(int damage, int sourceId, bool report, int hitKind, 
     // are picked first. An aircraft that has landed and lost its order taxis on deck still.
     std::vector<SimPlatform*> parked;
     for (auto& e : entries)
-        if (e->aircraft && (e->entryFlags & AirstripEntry::kInWorld) && host.embarked.Contains(e->aircraft) &&
+        if (e->aircraft && (e->entryFlags & AirstripEntry::kInWorld) && host.IsEmbarked(e->aircraft) &&
             (!e->order || ApproachState(*e->order) <= 4))
             parked.push_back(e->aircraft);
     for (SimPlatform* a : parked)
-        if (host.embarked.Contains(a))
+        if (host.IsEmbarked(a))
             a->TakeDamage(damage, sourceId, report, hitKind, shooterId);
 }
 

@@ -268,13 +268,15 @@ SimPlatform::~SimPlatform()
     NotifyLinks(kReasonDestroyed);
     // While the world goes its host may be gone already; the host's list is let go of whole.
     if (host && !w.destroying)
-        host->embarked.Remove(this);
+        host->TakeOffEmbarked(this);
     // Platforms aboard that the game knows go with a report; the others go at once. While the
     // world itself goes, it deletes every platform.
-    if (w.destroying)
+    if (w.destroying) {
         embarked.Clear();
+        m_embarkedSet.clear();
+    }
     for (SimPlatform* p = embarked.First(); p; p = embarked.First()) {
-        embarked.Remove(p);
+        TakeOffEmbarked(p);
         p->host = nullptr;
         p->hostId = 0;
         if (p->announced)
