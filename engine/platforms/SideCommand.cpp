@@ -159,6 +159,7 @@ SideCommand::~SideCommand()
     sidePlatforms.Clear();
     m_listed.clear();
     reservePool.Clear();
+    m_pooled.clear();
 }
 
 DoctrineScript* SideCommand::ClassifyScript()
@@ -212,7 +213,7 @@ void SideCommand::AddToPool(SimPlatform& platform)
 {
     Link(&platform);
     platform.flags |= 0x20000000;
-    if (reservePool.Contains(&platform))
+    if (!m_pooled.insert(&platform).second)
         return;
     const int c = platform.Category();
     if (c == kCategoryAir || c == kCategoryHelo)
@@ -291,7 +292,8 @@ void SideCommand::OnLinkNotify(SimObject* sender, int senderKind, int reason)
         sidePlatforms.Remove(p);
     sidePlatforms.PopCursor();
     reservePool.PushCursor();
-    reservePool.Remove(p);
+    if (m_pooled.erase(p))
+        reservePool.Remove(p);
     reservePool.PopCursor();
     if (sidePlatforms.Count() == 0 && reservePool.Count() == 0) {
         active = 0;
@@ -669,7 +671,7 @@ bool SideCommand::Restore(SaveStreamInterface& stream, uint16_t tag)
                 continue;
             if (list == 0) {
                 AddPlatform(*p);
-            } else if (computerPlayer && !reservePool.Contains(p)) {
+            } else if (computerPlayer && m_pooled.insert(p).second) {
                 // In the saved order: adding would put aircraft in front again, reversing them.
                 Link(p);
                 p->flags |= 0x20000000;

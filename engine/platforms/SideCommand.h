@@ -79,6 +79,8 @@ private:
     // The platforms of sidePlatforms, so that joining needs no search of the list (a restore of
     // many platforms made that quadratic).
     std::unordered_set<const SimPlatform*> m_listed;
+    // The platforms of reservePool, for the same reason (a deck filled aircraft by aircraft).
+    std::unordered_set<const SimPlatform*> m_pooled;
     std::unique_ptr<DoctrineScript> m_classifyScript;
     bool m_classifyLooked = false;
 
