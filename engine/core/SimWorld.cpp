@@ -59,6 +59,10 @@ SimWorld::~SimWorld()
 {
     destroying = true;
     airObjects.clear();
+    // The commanders go first and let go of all their platforms at once, as for a restore: each
+    // platform taking itself off a commander's lists searched them, quadratic in a large world.
+    for (int side = 0; side < 8; ++side)
+        sideCommands[side] = std::make_unique<SideCommand>(*this, side);
     // Every platform is in the id table, also those not in the world (not yet activated, or
     // aboard a host): the list lets go of its nodes and the table's platforms are deleted one by
     // one, none of them reaching into a list being emptied.
