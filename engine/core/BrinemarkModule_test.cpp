@@ -63,10 +63,11 @@ bool EngineThreadGone(const std::set<std::string>& startedWithEngine)
     });
 }
 
-// Standard error goes to a file while it lives, so the library's own debug lines can be read.
+// Standard error goes to a file while it lives, so the library's own debug lines can be read. The
+// file is the process's own: runs side by side in one folder must not read each other's.
 class StderrToFile {
 public:
-    StderrToFile() : m_path("engine-stderr.txt")
+    StderrToFile() : m_path("engine-stderr-" + std::to_string(::getpid()) + ".txt")
     {
         std::fflush(stderr);
         m_saved = dup(2);
@@ -79,9 +80,12 @@ public:
         std::fflush(stderr);
         dup2(m_saved, 2);
         close(m_saved);
-        std::ifstream in(m_path);
         std::stringstream text;
-        text << in.rdbuf();
+        {
+            std::ifstream in(m_path);
+            text << in.rdbuf();
+        }
+        std::remove(m_path.c_str());
         return text.str();
     }
 
