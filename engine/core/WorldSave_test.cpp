@@ -456,7 +456,8 @@ std::vector<uint8_t> WithClocks(std::vector<uint8_t> b, double clock, double now
 {
     for (auto [at, v] : {std::pair{size_t(10), clock}, std::pair{size_t(18), now}})
         std::memcpy(b.data() + at, &v, 8);
-    return WithField(std::move(b), 0, FieldAt(b, 0));
+    const int32_t magic = FieldAt(b, 0);
+    return WithField(std::move(b), 0, magic);
 }
 
 double DoubleAt(const std::vector<uint8_t>& b, size_t at)
