@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/MessagesToGame.h"
 #include "simshared/RecordWriter.h"
@@ -508,6 +509,17 @@ bool PlatformMotion::Restore(SaveStreamInterface& stream, uint16_t)
     uint8_t end[2];
     if (stream.Read(end, 2) != 1)
         return false;
+    // A value that is not a number would reach the motion, the sensors' noise and integer casts:
+    // the block's doubles (by their byte ranges; the gaps hold integers and reserved slots) are
+    // checked before anything of the record is taken, so a refused one leaves the controller as it was.
+    static_assert(kBlockBytes == 280);
+    constexpr std::pair<size_t, size_t> kDoubles[] = {{0, 80}, {120, 160}, {168, 184}, {200, 248}, {256, 280}};
+    for (auto [from, to] : kDoubles)
+        for (size_t at = from; at < to; at += 8) {
+            platform::ByteReader slot(block + at, 8);
+            if (!std::isfinite(slot.F64()))
+                return false;
+        }
     platform::ByteReader in(block, kBlockBytes);
     for (double* v : {&power, &powerTarget, &planeAngle, &planeTarget, &rudderOrder, &fuel})
         *v = in.F64();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
@@ -62,6 +64,16 @@ TEST(PlatformMotion, SaveRecordRoundTripsAndRefusesWhatIsShort)
         MemorySaveStream cut(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<long>(n)));
         EXPECT_FALSE(b->Motion()->Restore(cut, 0x77)) << n;
         EXPECT_EQ(Image(*b->Motion()), before) << n;
+    }
+    // A value of the record that is not a number (its power, fuel, a velocity, its last step's
+    // time, its last height) refuses it the same way.
+    for (size_t at : {size_t(0), size_t(40), size_t(72), size_t(216), size_t(272)}) {
+        std::vector<uint8_t> bad = saved;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        std::memcpy(bad.data() + at, &nan, 8);
+        MemorySaveStream notANumber(bad);
+        EXPECT_FALSE(b->Motion()->Restore(notANumber, 0x77)) << at;
+        EXPECT_EQ(Image(*b->Motion()), before) << at;
     }
     std::vector<uint8_t> withLookAhead = saved;
     const size_t image = saved.size() - 2 - (TerrainLookAhead::kImageBytes + 10 * TerrainLookAhead::kSampleBytes);
