@@ -265,21 +265,24 @@ void CancelAllOrders(SimPlatform& p, CursorList<OrderRecord>& list)
 
 void PurgeDeadOrders(SimPlatform& p, CursorList<OrderRecord>& list)
 {
+    // Taken off in one walk (a search per dead order made a route that many rebuilds of a full
+    // station had filled quadratic), deleted after it, since a deletion tells the order's links.
     std::vector<OrderRecord*> dead;
     list.PushCursor();
     list.Rewind();
     while (OrderRecord* o = list.Next())
-        if (o->flags & OrderRecord::kDead)
+        if (o->flags & OrderRecord::kDead) {
+            // The platform may be flying a sub-route of the order that goes: it goes back to its route.
+            if (p.currentOrders != &p.route && HoldsList(*o, p.currentOrders)) {
+                p.currentOrders = &p.route;
+                p.dwellUntil = -1.0;
+            }
+            list.RemoveCurrent(false);
             dead.push_back(o);
-    list.PopCursor();
-    for (OrderRecord* o : dead) {
-        // The platform may be flying a sub-route of the order that goes: it goes back to its route.
-        if (p.currentOrders != &p.route && HoldsList(*o, p.currentOrders)) {
-            p.currentOrders = &p.route;
-            p.dwellUntil = -1.0;
         }
-        list.Remove(o, true);
-    }
+    list.PopCursor();
+    for (OrderRecord* o : dead)
+        delete o;
     if (bool* flag = ReplanFlag(p, list))
         *flag = false;
 }
