@@ -1036,6 +1036,34 @@ TEST(AirStation, AMemberThatGoesLeavesItsPlaceAndALeaderThatGoesEndsItsStationOr
     EXPECT_TRUE(s.InWorld(b));
 }
 
+TEST(AirStation, EachJoinGivesEveryMemberOneLiveStationOrderAndLeavesOnlyTheOneItReplaced)
+{
+    // Each join rebuilds every member's order: a route that kept the orders it replaced made a
+    // full station's joins cubic.
+    AirSea s;
+    SimPlatform* leader = s.Add(1, s.frigate, 0, 0);
+    FlightRecord* r = FlightRecord::Create(*leader, false);
+    r->offsetZ = 1000;
+    std::vector<SimPlatform*> jets;
+    for (int i = 0; i < 40; ++i) {
+        jets.push_back(s.Add(100 + i, s.jet, 1000.0 * i, 5000));
+        r->AddMember(jets.back()->entityIndex, jets.back());
+    }
+    for (size_t i = 0; i < jets.size(); ++i) {
+        EXPECT_LE(jets[i]->route.Count(), 2) << "the live order and the one the last join replaced " << i;
+        OrderRecord* o = FirstLiveRoute(*jets[i]);
+        ASSERT_TRUE(o) << i;
+        EXPECT_EQ(o->guide, leader) << i;
+        EXPECT_DOUBLE_EQ(o->Z(), 1000 + 22.86 * static_cast<double>(i)) << "its place's height " << i;
+    }
+    s.run.Start();
+    s.run.RunTo(20.0);
+    for (SimPlatform* jet : jets) {
+        EXPECT_EQ(jet->route.Count(), 1) << "its update took the dead one off";
+        EXPECT_NE(FirstLiveRoute(*jet), nullptr) << "still on station";
+    }
+}
+
 TEST(AirStation, AFlightOfTwoTakesItsStationBesideItsOwnerTheSecondFollowingTheFirst)
 {
     struct Case {

@@ -178,6 +178,10 @@ void FlightRecord::RebuildOrders()
             continue;
         // The station orders it flies now go (for a ship only the first).
         const bool every = IsAircraft(*m);
+        // The orders an earlier rebuild made dead go first, as its update would take them off (a
+        // save holds none either): each member joining a full station walked past all of them.
+        if (m->replanRoute && m->currentOrders == &m->route)
+            PurgeDeadOrders(*m, m->route);
         std::vector<OrderRecord*> old;
         m->route.PushCursor();
         m->route.Rewind();
