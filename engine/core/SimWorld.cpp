@@ -226,7 +226,7 @@ bool SimWorld::RemovePlatform(SimPlatform* p, bool report)
     if (report && !SendPlatformRemoved(*p))
         return false;
     // An aircraft recovered aboard (reason 7) leaves the world but lives on in its host.
-    if (p->removalReason == 7 && p->CarryingHost() && p->CarryingHost()->IsEmbarked(p)) {
+    if (p->removalReason == 7 && p->CarryingHost() && p->CarryingHost()->embarked.Contains(p)) {
         registry.UnregisterItem(&p->spatialItem);
         platforms.Remove(p);
         p->flags &= ~SimPlatform::kRemoved;

@@ -1403,9 +1403,9 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
         SimPlatform* e = FindById(w, id);
         if (!e)
             return in.Fail("an embarked platform that does not exist");
-        if (e == &p || p.IsEmbarked(e))
+        if (e == &p || p.embarked.Contains(e))
             return in.Fail("an embarked platform aboard itself or twice");
-        p.AppendEmbarked(e);
+        p.embarked.Append(e);
         bool alert;
         if (!in.Present(alert))
             return false;

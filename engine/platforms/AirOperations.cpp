@@ -253,28 +253,15 @@ void SimPlatform::Embark(SimPlatform* other)
     if (other->objectRecord)
         other->buoysLeft = other->objectRecord->buoysOrSensorMask;
     Link(other);
-    AppendEmbarked(other);
+    embarked.Append(other);
     if (!engine.Restoring() && !opEvent)
         opEvent = new PlatformOpEvent(engine.Events(), engine.World().now + 1.0, *this);
 }
 
-void SimPlatform::AppendEmbarked(SimPlatform* p)
-{
-    if (m_embarkedSet.insert(p).second)
-        embarked.Append(p);
-}
-
-void SimPlatform::TakeOffEmbarked(SimPlatform* p)
-{
-    if (m_embarkedSet.erase(p))
-        embarked.Remove(p);
-}
-
 void SimPlatform::RemoveEmbarked(SimPlatform* other)
 {
-    if (!IsEmbarked(other))
+    if (!embarked.Remove(other))
         return;
-    TakeOffEmbarked(other);
     if (embarked.Count() == 0 && opEvent) {
         ScheduledEvent* gone = opEvent;
         opEvent = nullptr;
@@ -308,7 +295,7 @@ Airstrip* SimPlatform::FindRecoveryAirstrip(const SimPlatform& aircraft)
 
 int32_t SimPlatform::LaunchAircraft(SimPlatform* aircraft, const char* doctrineName)
 {
-    if (!aircraft || !IsEmbarked(aircraft))
+    if (!aircraft || !embarked.Contains(aircraft))
         return 0;
     if (aircraft->missionOrders.Count() != 0)
         return aircraft->missionOrders.Count();
@@ -403,11 +390,11 @@ void SimPlatform::UpdateEmbarked(double step)
     for (auto it = aboard.rbegin(); it != aboard.rend(); ++it) {
         SimPlatform* e = *it;
         // A platform taken off the list by an earlier one's work is left alone.
-        if (!IsEmbarked(e))
+        if (!embarked.Contains(e))
             continue;
         if (e->alertRecord)
             e->alertRecord->Update(step);
-        if (!IsEmbarked(e))
+        if (!embarked.Contains(e))
             continue;
         if (e->launchesLeft != 0 && now > e->launchTime && !(now > e->launchWindowEnd)) {
             e->launchTime = 0;
@@ -501,7 +488,7 @@ Airstrip::~Airstrip()
     const bool destroying = host.engine.World().destroying;
     for (auto& e : entries) {
         SimPlatform* a = e->aircraft;
-        if (!a || !(e->entryFlags & AirstripEntry::kInWorld) || !host.IsEmbarked(a))
+        if (!a || !(e->entryFlags & AirstripEntry::kInWorld) || !host.embarked.Contains(a))
             continue;
         host.RemoveEmbarked(a);
         if (!destroying && (!e->order || ApproachState(*e->order) <= 4))
@@ -982,11 +969,11 @@ void Airstrip::DamageParked(int damage, int sourceId, bool report, int hitKind, 
     // are picked first. An aircraft that has landed and lost its order taxis on deck still.
     std::vector<SimPlatform*> parked;
     for (auto& e : entries)
-        if (e->aircraft && (e->entryFlags & AirstripEntry::kInWorld) && host.IsEmbarked(e->aircraft) &&
+        if (e->aircraft && (e->entryFlags & AirstripEntry::kInWorld) && host.embarked.Contains(e->aircraft) &&
             (!e->order || ApproachState(*e->order) <= 4))
             parked.push_back(e->aircraft);
     for (SimPlatform* a : parked)
-        if (host.IsEmbarked(a))
+        if (host.embarked.Contains(a))
             a->TakeDamage(damage, sourceId, report, hitKind, shooterId);
 }
 
@@ -1062,7 +1049,7 @@ void Airstrip::OnLinkNotify(SimObject* sender, int senderKind, int reason)
             // The sender is half destroyed: only its address and its plain members are used.
             SimPlatform* a = e->aircraft;
             a->alertRecord.reset();
-            host.embarked.CursorListBase::Remove(static_cast<void*>(a));
+            host.embarked.Remove(a);
             FreeSlot(a);
             e->aircraft = nullptr;
             if (e->order)

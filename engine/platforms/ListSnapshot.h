@@ -6,14 +6,14 @@
 
 #include "Utils/CursorList.h"
 
-template <typename T>
-std::vector<T*> SnapshotOf(CursorList<T>& list)
+template <typename List>
+auto SnapshotOf(List& list) -> std::vector<decltype(list.Next())>
 {
-    std::vector<T*> out;
+    std::vector<decltype(list.Next())> out;
     out.reserve(static_cast<size_t>(list.Count()));
     list.PushCursor();
     list.Rewind();
-    while (T* item = list.Next())
+    while (auto* item = list.Next())
         out.push_back(item);
     list.PopCursor();
     return out;

@@ -157,9 +157,7 @@ SideCommand::~SideCommand()
     for (SimPlatform* p : SnapshotOf(reservePool))
         Unlink(p);
     sidePlatforms.Clear();
-    m_listed.clear();
     reservePool.Clear();
-    m_pooled.clear();
 }
 
 DoctrineScript* SideCommand::ClassifyScript()
@@ -197,11 +195,7 @@ void SideCommand::AddPlatform(SimPlatform& platform)
         active = 1;
         StartUpdate();
     }
-    // Listed already: the cursor still goes to it, as the list's search would put it there.
-    if (m_listed.insert(&platform).second)
-        sidePlatforms.Append(&platform);
-    else
-        sidePlatforms.Contains(&platform);
+    sidePlatforms.Append(&platform);
     Link(&platform, 1);
     // Reinforcements, arrivals and launched aircraft take up the contacts already ranked; a
     // restore brings the engagements back with the tracks.
@@ -213,8 +207,6 @@ void SideCommand::AddToPool(SimPlatform& platform)
 {
     Link(&platform);
     platform.flags |= 0x20000000;
-    if (!m_pooled.insert(&platform).second)
-        return;
     const int c = platform.Category();
     if (c == kCategoryAir || c == kCategoryHelo)
         reservePool.Prepend(&platform);
@@ -288,12 +280,10 @@ void SideCommand::OnLinkNotify(SimObject* sender, int senderKind, int reason)
         return;
     auto* p = static_cast<SimPlatform*>(sender);
     sidePlatforms.PushCursor();
-    if (m_listed.erase(p))
-        sidePlatforms.Remove(p);
+    sidePlatforms.Remove(p);
     sidePlatforms.PopCursor();
     reservePool.PushCursor();
-    if (m_pooled.erase(p))
-        reservePool.Remove(p);
+    reservePool.Remove(p);
     reservePool.PopCursor();
     if (sidePlatforms.Count() == 0 && reservePool.Count() == 0) {
         active = 0;
@@ -598,7 +588,7 @@ bool SideCommand::Save(SaveStreamInterface& stream, uint16_t tag) const
     }
     if (!SideWriteTag(stream, tag))
         return false;
-    for (CursorList<SimPlatform>* list : {&self.sidePlatforms, &self.reservePool}) {
+    for (ListedPlatforms* list : {&self.sidePlatforms, &self.reservePool}) {
         std::vector<SimPlatform*> platforms = SnapshotOf(*list);
         platform::ByteWriter w;
         w.I32(static_cast<int32_t>(platforms.size()));
@@ -671,11 +661,10 @@ bool SideCommand::Restore(SaveStreamInterface& stream, uint16_t tag)
                 continue;
             if (list == 0) {
                 AddPlatform(*p);
-            } else if (computerPlayer && m_pooled.insert(p).second) {
+            } else if (computerPlayer && reservePool.Append(p)) {
                 // In the saved order: adding would put aircraft in front again, reversing them.
                 Link(p);
                 p->flags |= 0x20000000;
-                reservePool.Append(p);
             }
         }
         if (!SideReadTag(stream, tag))

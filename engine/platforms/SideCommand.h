@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 
 #include "Utils/CursorList.h"
 #include "engine/core/ScheduledEvent.h"
+#include "engine/platforms/ListedPlatforms.h"
 #include "simshared/SimObject.h"
 
 class SaveStreamInterface;
@@ -71,16 +71,11 @@ public:
     uint8_t active = 0;
     int32_t sideIndex = 0;
     int32_t updateCursor = 0;
-    CursorList<SimPlatform> sidePlatforms{false};
-    CursorList<SimPlatform> reservePool{false};
+    ListedPlatforms sidePlatforms;
+    ListedPlatforms reservePool;
     SideUpdateEvent* updateEvent = nullptr;
 
 private:
-    // The platforms of sidePlatforms, so that joining needs no search of the list (a restore of
-    // many platforms made that quadratic).
-    std::unordered_set<const SimPlatform*> m_listed;
-    // The platforms of reservePool, for the same reason (a deck filled aircraft by aircraft).
-    std::unordered_set<const SimPlatform*> m_pooled;
     std::unique_ptr<DoctrineScript> m_classifyScript;
     bool m_classifyLooked = false;
 

@@ -268,15 +268,13 @@ SimPlatform::~SimPlatform()
     NotifyLinks(kReasonDestroyed);
     // While the world goes its host may be gone already; the host's list is let go of whole.
     if (host && !w.destroying)
-        host->TakeOffEmbarked(this);
+        host->embarked.Remove(this);
     // Platforms aboard that the game knows go with a report; the others go at once. While the
     // world itself goes, it deletes every platform.
-    if (w.destroying) {
+    if (w.destroying)
         embarked.Clear();
-        m_embarkedSet.clear();
-    }
     for (SimPlatform* p = embarked.First(); p; p = embarked.First()) {
-        TakeOffEmbarked(p);
+        embarked.Remove(p);
         p->host = nullptr;
         p->hostId = 0;
         if (p->announced)
@@ -1114,7 +1112,7 @@ void SimPlatform::OnLinkNotify(SimObject* sender, int senderKind, int reason)
     // The sender may be half destroyed: it is looked up by address, never cast to its class.
     const void* gone = sender;
     if (senderKind == kKind)
-        embarked.CursorListBase::Remove(const_cast<void*>(gone));
+        embarked.Remove(gone);
     if (senderKind == Track::kKind) {
         // A track tells while its own part still stands (Track's destructor), so its platform can
         // be read.

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "Utils/CursorList.h"
 #include "engine/core/OrderRecord.h"
+#include "engine/platforms/ListedPlatforms.h"
 #include "engine/platforms/Sensor.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
@@ -159,13 +159,7 @@ public:
     CursorList<OrderRecord> userOrders{true};
     CursorList<OrderRecord> missionOrders{true};
     CursorList<OrderRecord>* currentOrders = &route;
-    // The platforms aboard in their order; whether one is aboard is its set's answer (a walk of the
-    // list made every walk of a full deck quadratic). Both change only through AppendEmbarked and
-    // TakeOffEmbarked.
-    CursorList<SimPlatform> embarked{false};
-    bool IsEmbarked(const SimPlatform* p) const { return m_embarkedSet.count(p) != 0; }
-    void AppendEmbarked(SimPlatform* p);
-    void TakeOffEmbarked(SimPlatform* p);
+    ListedPlatforms embarked; // the platforms aboard, in their order
     CursorList<Transient> transients{true};
     CursorList<Track> targets{false}; // contacts and targets, nearest first; not owned
     // The last entry of targets for each tracked platform id, rebuilt when the list changed
@@ -417,7 +411,6 @@ public:
     ScheduledEvent* updateEvent = nullptr;
 
 private:
-    std::unordered_set<const SimPlatform*> m_embarkedSet;
     // UpdateWeaponSummary for the groups firstGroup to lastGroup.
     void SummarizeWeapons(int firstGroup, int lastGroup);
     SimPlatform(SimEngine& engine, int entityIndex, uint16_t engineId, bool engineControlled, bool equip);
