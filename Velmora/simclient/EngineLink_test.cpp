@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "Velmora/shell/DebugPrint.h"
@@ -13,16 +15,9 @@
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/Clock.h"
 #include "platform/DebugSink.h"
+#include "simshared/ThreadTesting.h"
 
 namespace {
-
-int ThreadCount()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
 
 class EngineLinkTest : public ::testing::Test {
 protected:
@@ -259,7 +254,7 @@ protected:
 
 TEST_F(EngineLibraryTest, LoadsTheLibraryFromTheRootFolder)
 {
-    const int threadsBefore = ThreadCount();
+    const std::set<std::string> threadsBefore = ThreadIds();
     MutableInstallFolders().root = VELMORA_BINARY_DIR "/lib";
     ASSERT_TRUE(ConnectEngine());
     ASSERT_NE(ToEngineQueue(), nullptr);
@@ -270,11 +265,10 @@ TEST_F(EngineLibraryTest, LoadsTheLibraryFromTheRootFolder)
     MsgQ* first = ToEngineQueue();
     ASSERT_TRUE(ConnectEngine());
     EXPECT_EQ(ToEngineQueue(), first) << "a second call answers the same queues";
-    // Counted against the running engine, since a sanitizer may add a thread of its own.
-    const int threadsRunning = ThreadCount();
-    EXPECT_GT(threadsRunning, threadsBefore);
+    const std::set<std::string> started = StartedSince(threadsBefore);
+    EXPECT_FALSE(started.empty()) << "connecting starts the engine thread";
     DisconnectEngine();
-    EXPECT_EQ(ThreadCount(), threadsRunning - 1) << "the engine thread is joined";
+    EXPECT_TRUE(OneThreadLeft(started)) << "the engine thread is joined";
     EXPECT_FALSE(EngineLoaded());
 }
 

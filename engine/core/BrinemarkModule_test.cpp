@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <set>
@@ -17,27 +16,9 @@
 #include "engine/core/EngineTesting.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
+#include "simshared/ThreadTesting.h"
 
 namespace {
-
-// The ids of the process's threads.
-std::set<std::string> ThreadIds()
-{
-    std::set<std::string> ids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ids.insert(entry.path().filename().string());
-    return ids;
-}
-
-// The threads that are here now and were not in before.
-std::set<std::string> StartedSince(const std::set<std::string>& before)
-{
-    std::set<std::string> started;
-    for (const std::string& id : ThreadIds())
-        if (!before.count(id))
-            started.insert(id);
-    return started;
-}
 
 bool WaitUntil(const std::function<bool()>& done)
 {
@@ -47,20 +28,6 @@ bool WaitUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
-}
-
-// The engine's thread has left the process: one of the threads its connection started is gone (a
-// sanitizer may have started one of its own with it, which stays). A joined thread leaves the
-// process's list a moment after the join returns, so it is waited for, not counted at once.
-bool EngineThreadGone(const std::set<std::string>& startedWithEngine)
-{
-    return WaitUntil([&] {
-        const std::set<std::string> now = ThreadIds();
-        for (const std::string& id : startedWithEngine)
-            if (!now.count(id))
-                return true;
-        return false;
-    });
 }
 
 // Standard error goes to a file while it lives, so the library's own debug lines can be read. The
@@ -172,7 +139,7 @@ TEST_F(BrinemarkModule, RunsAndStopsThroughItsQueues)
     const auto start = std::chrono::steady_clock::now();
     DisconnectFromTheSimEngine(m_connect);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-    EXPECT_TRUE(EngineThreadGone(started)) << "the engine thread is joined";
+    EXPECT_TRUE(OneThreadLeft(started)) << "the engine thread is joined";
     EXPECT_EQ(tm.PauseCount(), 0) << "the game's clock is left running";
 }
 
@@ -194,7 +161,7 @@ TEST_F(BrinemarkModule, DisconnectWithoutStopAndConnectAgain)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(m_connect(nullptr, nullptr), nullptr);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << round;
-        EXPECT_TRUE(EngineThreadGone(started)) << round;
+        EXPECT_TRUE(OneThreadLeft(started)) << round;
         EXPECT_EQ(tm.PauseCount(), 0);
     }
     m_connect(nullptr, nullptr); // disconnecting twice is harmless
