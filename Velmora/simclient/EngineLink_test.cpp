@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -274,18 +275,24 @@ TEST_F(EngineLibraryTest, LoadsTheLibraryFromTheRootFolder)
 
 TEST_F(EngineLibraryTest, MissingLibraryOrExportFails)
 {
-    std::filesystem::create_directories("empty");
-    MutableInstallFolders().root = "empty";
+    // Folders of the process's own: a run beside it overwriting a library it has loaded would
+    // bring it down.
+    const std::string own = "-" + std::to_string(::getpid());
+    const std::string empty = "empty" + own, other = "other" + own;
+    std::filesystem::create_directories(empty);
+    MutableInstallFolders().root = empty;
     EXPECT_FALSE(ConnectEngine());
     EXPECT_EQ(ToEngineQueue(), nullptr);
 
     // A library that is not the engine.
-    std::filesystem::create_directories("other");
-    std::filesystem::copy_file("/lib/x86_64-linux-gnu/libm.so.6", "other/Brinemark.so",
+    std::filesystem::create_directories(other);
+    std::filesystem::copy_file("/lib/x86_64-linux-gnu/libm.so.6", other + "/Brinemark.so",
                                std::filesystem::copy_options::overwrite_existing);
-    MutableInstallFolders().root = "other";
+    MutableInstallFolders().root = other;
     EXPECT_FALSE(ConnectEngine());
     EXPECT_EQ(ToEngineQueue(), nullptr);
+    std::filesystem::remove_all(empty);
+    std::filesystem::remove_all(other);
 }
 
 } // namespace
