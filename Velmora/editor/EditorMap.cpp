@@ -385,9 +385,12 @@ EditorMapObject* EditorMap::ObjectAt(int32_t x, int32_t y)
     m_document->objects.Rewind();
     while (EditorMapObject* o = m_document->objects.Next()) {
         const int32_t was = o->selected;
-        if (o->HitTest(this, x, y))
-            found = o;
+        const bool hit = o->HitTest(this, x, y);
         o->selected = was;
+        if (hit) {
+            found = o;
+            break;
+        }
     }
     m_document->objects.PopCursor();
     return found;

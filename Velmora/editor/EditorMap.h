@@ -102,7 +102,7 @@ public:
 
     // The pointer's grid point, wrapped on wrapping axes.
     void PointerGrid(int32_t x, int32_t y, double* gx, double* gy) const;
-    // The object whose pick square holds the pixel, last drawn first; null when none.
+    // The first object in list order whose pick square holds the pixel; null when none.
     EditorMapObject* ObjectAt(int32_t x, int32_t y);
     bool HasOverview() const { return m_world != nullptr; }
     bool InAreaChoice() const;

@@ -261,4 +261,35 @@ TEST_F(EditorMapTest, APressOnAMultiSelectionDragsEveryMemberByThePointersOffset
     EXPECT_EQ(document->modified, 1);
 }
 
+
+// Where pick squares overlap, a press selects the first of them in the document's list order,
+// whichever was drawn last; the edge rule still holds for each.
+TEST_F(EditorMapTest, APressOnOverlappingIconsSelectsTheFirstInListOrder)
+{
+    EditorPlatform* first = Placed(40, 40);
+    int32_t fx = 0, fy = 0;
+    Pixel(first, &fx, &fy);
+    double gx = 0, gy = 0;
+    // The second one 8 pixels right and down: inside the first's 12-pixel square.
+    map->PointerGrid(fx + 8, fy + 8, &gx, &gy);
+    EditorPlatform* second = Placed(gx, gy);
+    struct Case {
+        int32_t dx, dy;
+        EditorMapObject* want;
+    } cases[] = {
+        {0, 0, first},     // only the first's square
+        {4, 4, first},     // both: the first in the list
+        {11, 11, first},   // both, at the first's last pixel in
+        {12, 12, second},  // the first's right and bottom edges are out
+        {19, 19, second},  // only the second's
+        {20, 20, nullptr}, // neither
+    };
+    for (const Case& c : cases) {
+        map->SetEditMode(0);
+        map->WMLButtonDown(fx + c.dx, fy + c.dy);
+        map->WMLButtonUp(fx + c.dx, fy + c.dy);
+        EXPECT_EQ(document->selection, c.want) << c.dx;
+    }
+}
+
 } // namespace
