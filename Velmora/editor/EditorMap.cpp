@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "Pravel/MapGeoRect.h"
+#include "Pravel/Toolkit.h"
 #include "Velmora/editor/EditorAirOps.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorMapObject.h"
 #include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/EditorTextLabel.h"
 #include "Velmora/media/dem/DemDatabase.h"
 #include "Velmora/media/dem/DemGrid.h"
 #include "Velmora/missions/MissionText.h"
@@ -455,6 +457,31 @@ void EditorMap::WMLButtonDown(int32_t x, int32_t y)
             SetEditMode(0);
         }
         return;
+    case 8:
+        // The selected platform's transit path, from the press toward it.
+        if (auto* p = dynamic_cast<EditorPlatform*>(m_document->selection)) {
+            p->CreateTransitWaypoints(gx, gy);
+            if (!m_document->tacticDisplay)
+                p->SetTacticVisible(0);
+            // Marked again: the new waypoints join the route's highlight.
+            p->SetSelected(1);
+            m_document->modified = 1;
+        }
+        SetEditMode(0, true);
+        Redraw();
+        return;
+    case 19: {
+        auto* label = new EditorTextLabel(static_cast<GridView*>(this), gx, gy, GetDefaultFont());
+        std::string name;
+        MakeUniqueName(EditorText(1306), name);
+        label->SetText(name.c_str());
+        m_document->AddObject(label);
+        m_document->modified = 1;
+        SetEditMode(0, true);
+        Redraw();
+        ChartWindow::WMLButtonDown(x, y);
+        return;
+    }
     case 0: {
         const bool hit = HitTest(x, y, platform::GetKeyState(platform::VK_SHIFT) < 0, platform::GetKeyState(platform::VK_END) < 0);
         if (!hit) {

@@ -10,3 +10,5 @@ void AddObjectMenuCommands(MissionEditor& editor);
 // Escape on the full-screen 3D preview: the editor comes back with nothing selected; false when
 // the preview is not full screen.
 bool ClosePreview(MissionEditor& editor);
+// Add waypoint, the transit route and start box of the selected platform, the text label tool.
+void AddRouteCommands(MissionEditor& editor);

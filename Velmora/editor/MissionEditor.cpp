@@ -183,6 +183,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     BuildCommandTable();
     AddAreaToolCommands(*this);
     AddObjectMenuCommands(*this);
+    AddRouteCommands(*this);
 }
 
 void MissionEditor::BuildControls()

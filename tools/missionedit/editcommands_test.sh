@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The editor screen's menu commands through missionedit --screen, on a copy of the sample install.
+#   editcommands_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE waypoint (Add waypoint before a route's first waypoint, before a waypoint, and its refusals),
+# transit (the transit route laid by a press, who may have one, the start box removed), label (the
+# text label tool).
+source "$(dirname "$0")/screen-test.sh" editcommands "$@"
+
+# Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
+area="new 57.0,5.0"
+view="view 500000,500000 100"
+# The y of each WAYPOINT line of a block, in order.
+route_ys() { awk '$1 == "WAYPOINT" {printf "%s%d", sep, $3; sep = " "} END {print ""}'; }
+
+case $case in
+waypoint)
+  # A ship whose route runs north in four waypoints (y 510000 to 540000), a submarine without one,
+  # a goal: the new waypoint halves the leg into the chosen one.
+  edit "$area" "add platform 2 130 500000 500000" "tactic 1 7 500000 540000" "add platform 1 100 520000 500000" \
+    "add goal 530000 500000" "select 1" "cmd 9600" "select 4" "cmd 9600" "block 1" \
+    "select 6" "cmd 9600" "select 7" "cmd 9600" "select none" "cmd 9600" >out.txt || fail "add waypoint failed: $(cat out.txt err.txt)"
+  [ "$(sed -n '/^block 1 /,$p' out.txt | route_ys)" = "505000 510000 520000 525000 530000 540000" ] \
+    || fail "the new waypoints are not halfway along their legs: $(cat out.txt)"
+  [ "$(grep -c '^added [89] 1 ' out.txt)" = 2 ] || fail "not one waypoint each: $(cat out.txt)"
+  # Without waypoints 1235, a goal 358, nothing selected 357; nothing added for them.
+  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 1235 ok box 358 ok box 357 ok " ] || fail "refusals: $(cat out.txt)"
+  [ "$(grep -c '^added ' out.txt)" = 9 ] || fail "a refusal added something: $(cat out.txt)"
+  # A transit path's waypoint: the new one goes between it and the one before it on the path, which
+  # runs from its far end (5, made last) toward the ship.
+  edit "$area" "add platform 2 130 500000 500000" "add transit 1 500000 460000" list "select 4" "cmd 9600" list >out.txt \
+    || fail "transit waypoint failed: $(cat out.txt err.txt)"
+  read -r wx wy < <(awk '$1 == "object" && $2 == 6 {print $7, $8}' out.txt)
+  grep -q "^added 6 1 " out.txt || fail "no waypoint on the transit path: $(cat out.txt)"
+  awk '$1 == "object" && ($2 == 4 || $2 == 5) && !seen[$2]++ {y[$2] = $8} END {print (y[4] + y[5]) / 2}' out.txt >mid.txt
+  [ "$(printf '%.1f' "$(cat mid.txt)")" = "$wy" ] || fail "not halfway between 5 and 4: $wy vs $(cat mid.txt): $(cat out.txt)"
+  grep -q "^object 6 1 -1 1 " out.txt || fail "not the ship's: $(cat out.txt)"
+  ;;
+transit)
+  # Transit route: mode 8, then a press lays four waypoints from the press toward the ship, the
+  # last at the press; the mode ends and the tool is free for the next object.
+  edit "$area" "$view" "add platform 2 130 500000 500000" "select 1" "cmd 64400" "click 237 350" list >out.txt \
+    || fail "transit route failed: $(cat out.txt err.txt)"
+  [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 8 mode 0 " ] || fail "modes: $(cat out.txt)"
+  [ "$(grep -c '^object [2-5] 1 -1 1 ' out.txt)" = 4 ] || fail "not four waypoints of the ship: $(cat out.txt)"
+  grep -qE '^object 5 1 -1 1 "" [0-9.]+ [0-9.]+ 0 10 -1 237 350 1$' out.txt || fail "the path does not start at the press: $(cat out.txt)"
+  # Who may have one: an aircraft, a building, a mine and a formation's member may not (no mode 8).
+  for who in "3 160" "6 200" "7 190" "member"; do
+    if [ "$who" = member ]; then
+      steps=("add platform 2 130 500000 500000" "add platform 2 130 510000 500000" "set 2 leader 1")
+    else
+      steps=("add platform $who 500000 500000" "add platform 2 130 510000 500000")
+    fi
+    edit "$area" "${steps[@]}" "select 1" "cmd 64400" "select 2" "cmd 64400" >out.txt || fail "$who failed: $(cat out.txt err.txt)"
+    # Only the ship after it takes the tool.
+    [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 8 " ] || fail "$who: modes $(cat out.txt)"
+  done
+  # Remove start box: the start box goes from the block, the mission is modified.
+  edit "$area" "add platform 2 130 500000 500000" "set 1 startbox 10000 10000" "block 1" "select 1" "cmd 64000" "block 1" >out.txt \
+    || fail "remove start box failed: $(cat out.txt err.txt)"
+  [ "$(grep -c '^RANDOMSTARTBOX ' out.txt)" = 1 ] || fail "the start box stayed: $(cat out.txt)"
+  ;;
+label)
+  # Add > Text label: mode 19, a press places a label there named from "Label", the next "Label 2";
+  # the item says what it does.
+  edit "$area" "$view" "cmd 19701" "click 237 302" "cmd 19701" "click 260 310" "menu AddOptions" list "block 1" "block 2" \
+    >out.txt || fail "label failed: $(cat out.txt err.txt)"
+  expect 'item 19701 1 0 "Text label"'
+  [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 19 mode 0 mode 19 mode 0 " ] || fail "modes: $(cat out.txt)"
+  grep -qE '^object 1 7 -1 0 "" [0-9.]+ [0-9.]+ 0 0 -1 237 302 1$' out.txt || fail "the first label is not at its press: $(cat out.txt)"
+  grep -qE '^object 2 7 -1 0 "" [0-9.]+ [0-9.]+ 0 0 -1 260 310 1$' out.txt || fail "the second label is not at its press: $(cat out.txt)"
+  [ "$(awk '/^BEGINTEXT/ {getline; print}' out.txt | tr '\n' '|')" = "Label|Label 2|" ] || fail "label texts: $(cat out.txt)"
+  ;;
+*) fail "unknown case $case" ;;
+esac
+echo "editcommands $case ok"
