@@ -69,6 +69,8 @@ public:
     void WMRButtonDown(int32_t x, int32_t y) override;
     void WMMouseEnter(BaseWindow* previous, int32_t x, int32_t y) override;
     void WMMouseLeave(BaseWindow* next) override;
+    // The grid lines, under the map's objects while the grid-line switch is on.
+    void DrawUnderlay(GxImage3* target) override { DrawGrid(target); }
     // The letter keys of the map widget are off in the editor.
     int32_t WMChar(int32_t, int32_t) override { return 0; }
 
