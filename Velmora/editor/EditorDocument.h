@@ -185,6 +185,9 @@ public:
     void ShowSide(int32_t side, bool visible);
     void ShowPlatformType(bool visible, int32_t category);
     void ShowGoalMarkers(bool visible);
+    // The tactic display switch flipped: every platform's route, box and transit path shown or
+    // hidden with it (a hidden platform's stay hidden); the new state.
+    int32_t ToggleTactics();
     // The 3D preview (ThreeDPreview.cpp): the window made on the editor screen, concealed; the
     // selected platform's model full screen (false, after box 1039, without a model) and back.
     void CreatePreview(BaseWindow* screen);

@@ -106,3 +106,12 @@ void EditorDocument::ShowGoalMarkers(bool visible)
         if (o->GetKind() == kEditorGoalMarker)
             o->SetVisibleAll(visible ? 1 : 0, 1);
 }
+
+int32_t EditorDocument::ToggleTactics()
+{
+    tacticDisplay = tacticDisplay ? 0 : 1;
+    for (EditorMapObject* o : ListItems(objects))
+        if (o->GetKind() == kEditorPlatform)
+            static_cast<EditorPlatform*>(o)->SetTacticVisible(tacticDisplay);
+    return tacticDisplay;
+}
