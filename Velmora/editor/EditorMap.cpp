@@ -190,7 +190,7 @@ void EditorMap::ShowLoadedArea(int32_t sampleStep)
     SetViewDirect((m_areaGrid.cols - 1) / 2.0, (m_areaGrid.rows - 1) / 2.0, std::max(m_areaGrid.extentX, m_areaGrid.extentY));
     d.noMission = 0;
     m_areaBox->SetVisible(0);
-    showScaleBar = 1;
+    showScaleBar = m_scaleBarWanted ? 1 : 0;
     if (m_host.enableMissionCommands)
         m_host.enableMissionCommands();
     if (m_host.log) {
@@ -242,6 +242,14 @@ void EditorMap::PointerGrid(int32_t x, int32_t y, double* gx, double* gy) const
         if (*gy < 0)
             *gy += p;
     }
+}
+
+void EditorMap::ShowScaleBar(bool on)
+{
+    m_scaleBarWanted = on;
+    if (!InAreaChoice())
+        showScaleBar = on ? 1 : 0;
+    Redraw();
 }
 
 int32_t EditorMap::DragSlop() const { return GetEditorFamily().smallIcons ? 3 : 6; }

@@ -113,6 +113,10 @@ public:
     // The area confirmation's choice: the mission belongs to a campaign.
     bool campaignMission = false;
 
+    // The scale bar switch of the display menus: shown with a mission area, never on the overview.
+    void ShowScaleBar(bool on);
+    bool ScaleBarWanted() const { return m_scaleBarWanted; }
+
     // Half the size of the square a press may move in before it drags (3 with small icons).
     int32_t DragSlop() const;
 
@@ -170,4 +174,5 @@ private:
     int32_t m_selectBand[4] = {-1, -1, -1, -1};
     bool m_selectBandActive = false;
     double m_corridorX = -1, m_corridorY = -1;
+    bool m_scaleBarWanted = true;
 };
