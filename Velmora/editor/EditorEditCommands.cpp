@@ -1,5 +1,6 @@
-// The editor screen's commands that edit the selected platform's route and start box, and start
-// the text label tool.
+// The editor screen's commands that edit the selected platform's route and start box, start the
+// text label tool, and switch what the map shows.
+#include "Pravel/MenuPopUp.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorMap.h"
@@ -48,6 +49,14 @@ void AddWaypoint(MissionEditor& e)
     e.Map()->Redraw();
 }
 
+// A display item's check, on the bar's View menu and the map's display menu alike.
+void CheckItem(MissionEditor& e, int32_t command, bool on)
+{
+    for (const char* name : {"ViewOps", "test1"})
+        if (MenuPopUp* menu = e.FindMenu(name))
+            menu->SetItemCheckById(command, on ? 1 : 0);
+}
+
 } // namespace
 
 void AddRouteCommands(MissionEditor& editor)
@@ -67,4 +76,50 @@ void AddRouteCommands(MissionEditor& editor)
         }
     });
     editor.AddCommands(19701, 19701, [](MissionEditor& e, int32_t) { e.Map()->SetEditMode(19); });
+}
+
+void AddDisplayCommands(MissionEditor& editor)
+{
+    // Relief colours: palette 3 at start, 1 and back.
+    editor.AddCommands(8900, 8900, [](MissionEditor& e, int32_t) {
+        e.Map()->SetPalette(e.Map()->GetPalette() == 3 ? 1 : 3);
+        CheckItem(e, 8900, e.Map()->GetPalette() == 3);
+        e.Map()->Redraw();
+    });
+    editor.AddCommands(9000, 9000, [](MissionEditor& e, int32_t) {
+        e.Map()->showGrid = !e.Map()->showGrid;
+        CheckItem(e, 9000, e.Map()->showGrid != 0);
+        e.Map()->Redraw();
+    });
+    editor.AddCommands(9100, 9100, [](MissionEditor& e, int32_t) {
+        e.Map()->ShowScaleBar(!e.Map()->ScaleBarWanted());
+        CheckItem(e, 9100, e.Map()->ScaleBarWanted());
+    });
+    editor.AddCommands(9400, 9400, [](MissionEditor& e, int32_t) {
+        EditorFamily& family = GetEditorFamily();
+        family.showNames = !family.showNames;
+        CheckItem(e, 9400, family.showNames != 0);
+        e.Map()->Redraw();
+    });
+    editor.AddCommands(9999, 9999, [](MissionEditor& e, int32_t) {
+        CheckItem(e, 9999, e.Document()->ToggleTactics() != 0);
+        e.Map()->Redraw();
+    });
+    editor.AddCommands(19700, 19700, [](MissionEditor& e, int32_t) {
+        EditorFamily& family = GetEditorFamily();
+        family.smallIcons = !family.smallIcons;
+        CheckItem(e, 19700, family.smallIcons != 0);
+        e.Map()->Redraw();
+    });
+}
+
+void CheckDisplayItems(MissionEditor& e)
+{
+    const EditorFamily& family = GetEditorFamily();
+    CheckItem(e, 8900, e.Map()->GetPalette() == 3);
+    CheckItem(e, 9000, e.Map()->showGrid != 0);
+    CheckItem(e, 9100, e.Map()->ScaleBarWanted());
+    CheckItem(e, 9400, family.showNames != 0);
+    CheckItem(e, 9999, e.Document()->tacticDisplay != 0);
+    CheckItem(e, 19700, family.smallIcons != 0);
 }

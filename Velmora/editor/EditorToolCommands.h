@@ -12,3 +12,7 @@ void AddObjectMenuCommands(MissionEditor& editor);
 bool ClosePreview(MissionEditor& editor);
 // Add waypoint, the transit route and start box of the selected platform, the text label tool.
 void AddRouteCommands(MissionEditor& editor);
+// The map's display switches: relief colours, grid lines, scale bar, names, tactics, small icons.
+void AddDisplayCommands(MissionEditor& editor);
+// Their checks on the View menu and the map's display menu as the switches stand.
+void CheckDisplayItems(MissionEditor& editor);

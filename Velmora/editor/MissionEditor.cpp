@@ -184,6 +184,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     AddAreaToolCommands(*this);
     AddObjectMenuCommands(*this);
     AddRouteCommands(*this);
+    AddDisplayCommands(*this);
 }
 
 void MissionEditor::BuildControls()
@@ -192,6 +193,8 @@ void MissionEditor::BuildControls()
     SelectEditorArchive(layer);
     BuildMenus();
     BuildMapMenus();
+    // The display switches are the program's: a screen made again shows them as they were left.
+    CheckDisplayItems(*this);
     int32_t sx = 35, sy = 535, sw = 405, sh = 20;
     ScaleToScreen(&sx, &sy, nullptr);
     m_statusBox = new EditBox(this, kStatusBox, sx, sy, sw, sh, nullptr, GetDefaultFont(), 0, 0);
@@ -348,10 +351,6 @@ void MissionEditor::BuildMenus()
                                        {635, 9200, 636, false, "ViewGroup"},
                                        {637, 13600, 638, false, nullptr},
                                        {1001, 19702, 1002, false, nullptr}});
-    view->SetItemCheckById(8900, 1);
-    view->SetItemCheckById(9100, 1);
-    view->SetItemCheckByText(EditorText(325), 1);
-    view->SetItemCheckByText(EditorText(327), 1);
     MenuPopUp* add = make("AddOptions", {{331, 64400, 332, false, nullptr},
                                          {333, 9600, 334, false, nullptr},
                                          {335, 9900, 336, false, nullptr},
@@ -413,15 +412,13 @@ void MissionEditor::BuildMapMenus()
                   {385, 9980, 394, false, nullptr},
                   {386, 9990, 396, false, nullptr},
                   {539, 10400, 928, false, nullptr}});
-    MenuPopUp* display = make("test1", {{319, 8900, 320, false, nullptr},
+    make("test1", {{319, 8900, 320, false, nullptr},
                                         {321, 9100, 322, true, nullptr},
                                         {325, 9400, 326, false, nullptr},
                                         {327, 9999, 327, false, nullptr},
                                         {1304, 19700, 1304, false, nullptr},
                                         {1003, 19701, 1004, false, nullptr},
                                         {1005, 19703, 1005, false, nullptr}});
-    for (int32_t command : {8900, 9100, 9400, 9999})
-        display->SetItemCheckById(command, 1);
 }
 
 void MissionEditor::FillDocumentMenus()

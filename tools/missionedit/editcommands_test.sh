@@ -3,7 +3,7 @@
 #   editcommands_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE waypoint (Add waypoint before a route's first waypoint, before a waypoint, and its refusals),
 # transit (the transit route laid by a press, who may have one, the start box removed), label (the
-# text label tool).
+# text label tool), display (the display switches with their checks).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -69,6 +69,57 @@ label)
   grep -qE '^object 1 7 -1 0 "" [0-9.]+ [0-9.]+ 0 0 -1 237 302 1$' out.txt || fail "the first label is not at its press: $(cat out.txt)"
   grep -qE '^object 2 7 -1 0 "" [0-9.]+ [0-9.]+ 0 0 -1 260 310 1$' out.txt || fail "the second label is not at its press: $(cat out.txt)"
   [ "$(awk '/^BEGINTEXT/ {getline; print}' out.txt | tr '\n' '|')" = "Label|Label 2|" ] || fail "label texts: $(cat out.txt)"
+  ;;
+display)
+  # Each display switch from the View menu: its check flips on the bar and on the map's display
+  # menu, and the map shows the change; the same command again brings the first picture back.
+  # A ship with its route north; the picture of the map's rectangle (20-455 x 85-520) after each.
+  # Pixels of the map's rectangle (20-455 x 85-520) that differ between two pictures.
+  map_diff() { cmp -l <(tail -c +55 "$1") <(tail -c +55 "$2") | awk '{ p = int(($1 - 1) / 3); x = p % 800; y = 599 - int(p / 800)
+      if (x >= 20 && x < 455 && y >= 85 && y < 520 && !seen[p]++) ++n } END { print n + 0 }'; }
+  # Green name text right of the ship's icon (237, 302).
+  green() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 295 && y <= 322 {
+      for (x = 245; x <= 330; ++x) if ($(3 * x + 2) > 150 && $(3 * x + 1) < 100 && $(3 * x + 3) < 100) ++n } END { print n + 0 }'; }
+  steps=("$area" "$view" "add platform 2 130 500000 500000" "tactic 1 7 500000 540000" "select none" "menu ViewOps" "menu test1" "dump 0.bmp")
+  commands=(8900 9000 9100 9400 9999 19700)
+  for c in "${commands[@]}"; do steps+=("cmd $c" "menu ViewOps" "menu test1" "dump $c.bmp" list "hit 247 302" "select none"); done
+  for c in "${commands[@]}"; do steps+=("cmd $c"); done
+  steps+=("menu ViewOps" "menu test1" "dump back.bmp")
+  edit "${steps[@]}" >out.txt || fail "display failed: $(cat out.txt err.txt)"
+  # The checks: "COMMAND CHECKED" of both menus after each step, "-" where a menu lacks the item.
+  # Each step's menus start with the bar's 8900, then the display menu's: a group of lines each.
+  group='$1 == "item" && $2 == 8900 && ++seen % 2 == 1 {n = (seen - 1) / 2}'
+  awk "$group"' $1 == "item" {c[n, $2] = c[n, $2] $4}
+    END { for (i = 0; i <= 7; ++i) { line = ""; split("8900 9000 9100 9400 9999 19700", ids, " ")
+            for (k = 1; k <= 6; ++k) line = line " " ids[k] ":" (c[i, ids[k]] == "" ? "-" : c[i, ids[k]]); print substr(line, 2) } }' \
+    out.txt >checks.txt
+  want=(
+    "8900:11 9000:0 9100:11 9400:11 9999:11 19700:0"  # at start: relief colours, scale bar, names, tactics
+    "8900:00 9000:0 9100:11 9400:11 9999:11 19700:0"
+    "8900:00 9000:1 9100:11 9400:11 9999:11 19700:0"
+    "8900:00 9000:1 9100:00 9400:11 9999:11 19700:0"
+    "8900:00 9000:1 9100:00 9400:00 9999:11 19700:0"
+    "8900:00 9000:1 9100:00 9400:00 9999:00 19700:0"
+    "8900:00 9000:1 9100:00 9400:00 9999:00 19700:1"
+    "8900:11 9000:0 9100:11 9400:11 9999:11 19700:0"  # each switched back
+  )
+  [ "$(cat checks.txt)" = "$(printf '%s\n' "${want[@]%%  #*}")" ] || fail "checks: $(cat checks.txt)"
+  # Each switch changes the picture (the grid lines, the scale bar and the names a few hundred
+  # pixels); both hits between them leave a few pixels of the route's arrows drawn over again.
+  last=0.bmp
+  for c in "${commands[@]}"; do
+    [ "$(map_diff "$last" "$c.bmp")" -gt 200 ] || fail "the map did not change with $c: $(map_diff "$last" "$c.bmp") pixels"
+    last=$c.bmp
+  done
+  [ "$(map_diff 0.bmp back.bmp)" -lt 50 ] || fail "switched back, the map is not as it was: $(map_diff 0.bmp back.bmp) pixels"
+  # Names: drawn beside the ship, then not.
+  [ "$(green 9100.bmp)" -gt 30 ] && [ "$(green 9400.bmp)" = 0 ] || fail "names: $(green 9100.bmp) then $(green 9400.bmp) green pixels"
+  # Tactics: the route's waypoints hidden, the ship not.
+  [ "$(awk "$group"' n == 5 && $1 == "object" {printf "%s:%s ", $2, $NF}' out.txt)" = "1:1 2:0 3:0 4:0 5:0 " ] \
+    || fail "tactics: $(cat out.txt)"
+  # Small icons: a press 10 pixels off the ship's centre picks it, then not (the square is 7).
+  [ "$(awk "$group"' $1 == "multi" {split(prev, p, " "); print n, p[2]} {prev = $0}' out.txt | tr '\n' ' ')" \
+    = "1 1 2 1 3 1 4 1 5 1 6 none " ] || fail "pick square: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
