@@ -3,7 +3,7 @@
 #   editcommands_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE waypoint (Add waypoint before a route's first waypoint, before a waypoint, and its refusals),
 # transit (the transit route laid by a press, who may have one, the start box removed), label (the
-# text label tool), display (the display switches with their checks).
+# text label tool), display (the display switches with their checks), picking (overlapping icons).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -120,6 +120,15 @@ display)
   # Small icons: a press 10 pixels off the ship's centre picks it, then not (the square is 7).
   [ "$(awk "$group"' $1 == "multi" {split(prev, p, " "); print n, p[2]} {prev = $0}' out.txt | tr '\n' ' ')" \
     = "1 1 2 1 3 1 4 1 5 1 6 none " ] || fail "pick square: $(cat out.txt)"
+  ;;
+picking)
+  # Two ships 8 pixels apart at 237,302 and 245,310: a click where both squares hold the pixel
+  # takes the first in the list; past the first's square (its right and bottom edges are out), the
+  # second.
+  edit "$area" "$view" "add platform 2 130 500000 500000" "add platform 2 130 501842 498158" list \
+    "click 241 306" "click 249 314" "click 248 313" "click 256 318" >out.txt || fail "picking failed: $(cat out.txt err.txt)"
+  grep -qE '^object 2 2 [0-9]+ 0 "[^"]*" [0-9.]+ [0-9.]+ 0 10 0 245 310 1$' out.txt || fail "the second ship is not at 245,310: $(cat out.txt)"
+  [ "$(grep '^selected ' out.txt | tr '\n' ' ')" = "selected 1 selected 2 selected 1 selected 2 " ] || fail "picks: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
