@@ -13,7 +13,9 @@
 # its end), carrier (a carrier's aircraft page, its aircraft alert dialog with a row per aircraft,
 # the 3D preview from the View menu left with Escape, an air corridor's panel in light text, the
 # panel's preview page), brief (a campaign whose brief is named "NAME.grp", as the campaign editor's
-# Browse wrote it, shows the same slides as one named NAME).
+# Browse wrote it, shows the same slides as one named NAME), commands (the menus' Add waypoint,
+# Transit route and Text label done by clicks, View > Names and Tactics hiding and showing them, a
+# click on overlapping icons picking the first in the list).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -252,6 +254,51 @@ brief)
   done
   grep -q 'KeldranBrief.grp' "$scen/Patrol.cam" || { echo "Patrol.cam was not renamed"; exit 1; }
   cmp -s bare.bmp grp.bmp || { echo "the brief named KeldranBrief.grp shows other slides"; exit 1; }
+  ;;
+commands)
+  # A mission made by the editor tool: a submarine (198,302 on the map) with a route north, a ship
+  # (276,302), and a second ship (203,312) whose icon overlaps the submarine's.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  "$bin/missionedit" --root install "new 57.0,5.0" "add platform 1 100 455600 555600" "set 1 driveable 1" "tactic 1 7 455600 655600" \
+    "add platform 2 130 655600 555600" "add platform 2 130 467600 530600" "write $scen/Cmds.mu" >made.txt 2>&1 \
+    || { echo "no mission to start from:"; cat made.txt; exit 1; }
+  # A click where the submarine and the second ship overlap; Add > Add waypoint. The ship; Add >
+  # Transit route and a click south of it. Add > Text label and a click. View > Names, View >
+  # Tactics, each twice, a picture after each; the View menu open at the end.
+  { click 1000 200 308; click 1500 257 74; click 2000 285 120
+    click 2500 276 302; click 3000 257 74; click 3500 285 99; click 4000 276 400
+    click 4500 257 74; click 5000 285 183; click 5500 237 200; echo "6000 key D"
+    click 6500 193 74; click 7000 220 141; echo "7500 key D"
+    click 8000 193 74; click 8500 220 162; echo "9000 key D"
+    click 9500 193 74; click 10000 220 141; click 10500 193 74; click 11000 220 162; echo "11500 key D"
+    click 12000 193 74; echo "12500 key D"
+  } >events.txt
+  run --screen 10 --editor-open Cmds.mu --frames 280 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  for t in 6000 7500 9000 11500 12500; do [ -f dump0000$t.bmp ] || [ -f dump000$t.bmp ] || { echo "no picture at $t ms"; exit 1; }; done
+  grep -q '^editor box ' out.txt && { echo "the editor refused something:"; cat out.txt; exit 1; }
+  # The click picked the submarine, first in the list, not the ship drawn over it.
+  [ "$(grep -m1 '^editor select [0-9]' out.txt)" = "editor select 1" ] || { echo "the overlap did not pick the submarine:"; cat out.txt; exit 1; }
+  for line in "editor command 9600" "editor command 64400" "editor mode 8" "editor command 19701" "editor mode 19" \
+    "editor command 9400" "editor command 9999"; do
+    grep -qxF "$line" out.txt || { echo "no \"$line\":"; cat out.txt; exit 1; }
+  done
+  # The new waypoint halves the leg from the submarine to its first waypoint (198,292).
+  grep -qE '^object 8 1 -1 1 "" 455600.0 568100.0 -30 10 -1 198 297 1$' out.txt || { echo "no waypoint halfway:"; cat out.txt; exit 1; }
+  # Four transit waypoints of the ship, the far one at the click; the label at its click.
+  [ "$(grep -cE '^object (9|10|11|12) 1 -1 6 ' out.txt)" = 4 ] || { echo "no transit route of four:"; cat out.txt; exit 1; }
+  grep -qE '^object 12 1 -1 6 "" [0-9.]+ [0-9.]+ 0 10 -1 276 400 1$' out.txt || { echo "the route does not start at the click:"; cat out.txt; exit 1; }
+  grep -qE '^object 13 7 -1 0 "" [0-9.]+ [0-9.]+ 0 0 -1 237 200 1$' out.txt || { echo "no label at the click:"; cat out.txt; exit 1; }
+  # Green name text right of the ship (280-360 x 296-312), white waypoint rings on the
+  # submarine's route (186-210 x 255-297), in each picture.
+  green() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 296 && y <= 312 {
+      for (x = 280; x <= 360; ++x) if ($(3 * x + 2) > 150 && $(3 * x + 1) < 100 && $(3 * x + 3) < 100) ++n } END { print n + 0 }'; }
+  shown() { echo "$(green "$1") $(light "$1" 186 255 210 290)"; }
+  read -r n1 w1 < <(shown dump00006000.bmp); read -r n2 w2 < <(shown dump00007500.bmp)
+  read -r n3 w3 < <(shown dump00009000.bmp); read -r n4 w4 < <(shown dump00011500.bmp)
+  [ "$n1" -gt 30 ] && [ "$n2" = 0 ] && [ "$n3" = 0 ] && [ "$n4" -gt 30 ] || { echo "names: $n1 $n2 $n3 $n4 green pixels"; exit 1; }
+  [ "$w1" -gt 30 ] && [ "$w2" -gt 30 ] && [ "$w3" -lt 5 ] && [ "$w4" -gt 30 ] || { echo "tactics: $w1 $w2 $w3 $w4 white pixels"; exit 1; }
+  # The View menu checks Names and Tactics again: a tick left of each (166-180 x 134-168).
+  [ "$(light dump00012500.bmp 166 134 180 168)" -gt 20 ] || { echo "the View menu has no checks for Names and Tactics"; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
