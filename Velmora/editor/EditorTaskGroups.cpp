@@ -62,21 +62,11 @@ constexpr int32_t kTemplateSpeed = 10;
 
 }
 
-std::string UniqueFormationName(const EditorDocument& document, const std::string& base)
+std::string UniqueFormationName(const std::string& base)
 {
-    auto taken = [&](const std::string& name) {
-        for (const EditorFormation& f : document.formations)
-            if (f.name == name)
-                return true;
-        return false;
-    };
-    if (!taken(base))
-        return base;
-    for (size_t n = 2;; ++n) {
-        std::string name = base + " " + std::to_string(n);
-        if (!taken(name))
-            return name;
-    }
+    std::string name;
+    MakeUniqueName(base, name);
+    return name;
 }
 
 EditorPlatform* PlaceTaskGroup(EditorDocument& document, GridView* map, TaskGroupKind kind, double column, double row)
@@ -99,7 +89,7 @@ EditorPlatform* PlaceTaskGroup(EditorDocument& document, GridView* map, TaskGrou
         p->SetVisibleAll(1, 1);
         if (!leader) {
             leader = p;
-            document.AddFormation(UniqueFormationName(document, t.name), leader);
+            document.AddFormation(UniqueFormationName(t.name), leader);
         } else {
             p->SetFormationLeader(leader);
         }

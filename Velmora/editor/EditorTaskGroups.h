@@ -11,8 +11,9 @@ class GridView;
 
 enum class TaskGroupKind { Sag, Arg, Cvbg };
 
-// A formation name not yet taken: the base, then the base with 2, 3 and so on.
-std::string UniqueFormationName(const EditorDocument& document, const std::string& base);
+// A formation name from the family's counters: the base, then the base with 2, 3 and so on; a
+// number once given is not given again while the mission lasts, even when its formation went.
+std::string UniqueFormationName(const std::string& base);
 
 // Builds the group around the grid point (column, row), adds its ships to the document and
 // returns the leader, or nullptr without an area to place it in.

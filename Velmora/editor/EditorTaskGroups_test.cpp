@@ -88,10 +88,10 @@ TEST_F(TaskGroupTest, RepeatedTemplatesNumberTheirFormations)
     ASSERT_EQ(document->formations.size(), 4u);
     for (const EditorFormation& f : document->formations)
         EXPECT_EQ(f.leader->formationName, f.name);
-    // A name freed in the middle is taken again before a new number.
-    document->formations.erase(document->formations.begin() + 1);
-    EXPECT_EQ(UniqueFormationName(*document, "SAG"), "SAG 2");
-    EXPECT_EQ(UniqueFormationName(*document, "ARG"), "ARG");
+    // A number freed by a deleted formation is not given again: the count goes on.
+    document->formations.erase(document->formations.begin());
+    EXPECT_EQ(PlaceTaskGroup(*document, view.get(), TaskGroupKind::Sag, 30, 60)->formationName, "SAG 4");
+    EXPECT_EQ(UniqueFormationName("ARG"), "ARG");
 }
 
 }
