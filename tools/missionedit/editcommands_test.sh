@@ -3,7 +3,8 @@
 #   editcommands_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE waypoint (Add waypoint before a route's first waypoint, before a waypoint, and its refusals),
 # transit (the transit route laid by a press, who may have one, the start box removed), label (the
-# text label tool), display (the display switches with their checks), picking (overlapping icons).
+# text label tool), display (the display switches with their checks), picking (overlapping icons),
+# formations (task groups' formation names).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -129,6 +130,13 @@ picking)
     "click 241 306" "click 249 314" "click 248 313" "click 256 318" >out.txt || fail "picking failed: $(cat out.txt err.txt)"
   grep -qE '^object 2 2 [0-9]+ 0 "[^"]*" [0-9.]+ [0-9.]+ 0 10 0 245 310 1$' out.txt || fail "the second ship is not at 245,310: $(cat out.txt)"
   [ "$(grep '^selected ' out.txt | tr '\n' ' ')" = "selected 1 selected 2 selected 1 selected 2 " ] || fail "picks: $(cat out.txt)"
+  ;;
+formations)
+  # Task groups name their formations by the family's count: SAG, SAG 2; with the first deleted
+  # the next is SAG 3, not SAG again; each kind counts apart.
+  edit "$area" "$view" "template sag 200 250" "template sag 200 350" "cmd 8801" "template sag 300 250" \
+    "template arg 300 350" list >out.txt || fail "templates failed: $(cat out.txt err.txt)"
+  [ "$(grep '^formation ' out.txt | cut -d'"' -f2 | tr '\n' '|')" = "SAG 2|SAG 3|ARG|" ] || fail "formation names: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
