@@ -67,6 +67,17 @@ void FormationDialog::Offer(EditorPlatform* platform)
     m_leader->SelectItem(index);
 }
 
+bool FormationDialog::ItemDataText(int32_t controlId, int32_t index, std::string& text)
+{
+    if (controlId != kLeader && controlId != kCandidates)
+        return false;
+    const int32_t data = controlId == kLeader ? m_leader->GetItemData(index) : m_list->GetItemData(index);
+    if (data < 0 || data >= static_cast<int32_t>(m_candidates.size()))
+        return false;
+    text = std::to_string(m_candidates[static_cast<size_t>(data)]->serial);
+    return true;
+}
+
 int32_t FormationDialog::Validate()
 {
     if (m_document.ShowMessage(456, 919, kEditorIconQuestion) != 1)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Pravel/FramedDialog.h"
+#include "Velmora/editor/EditorDialogFrame.h"
 
 class ComboBox;
 class EditBox;
@@ -13,7 +14,7 @@ class EditorPlatform;
 class StaticText;
 class listbox;
 
-class FormationDialog : public FramedDialog {
+class FormationDialog : public FramedDialog, public EditorItemNames {
 public:
     enum : int32_t { kName = 100, kCandidates = 200, kLeader = 300 };
 
@@ -22,6 +23,8 @@ public:
     // Asks 456 first (No keeps the dialog open); refuses an empty name (457), a name with quotes
     // or line breaks (1750), a name in use (458) and no leader (459).
     int32_t Validate() override;
+    // The leader and candidate entries stand for their platforms.
+    bool ItemDataText(int32_t controlId, int32_t index, std::string& text) override;
 
     // The leader combo's items in order (item data is the index here).
     const std::vector<EditorPlatform*>& Candidates() const { return m_candidates; }

@@ -173,6 +173,21 @@ void GroupViewDialog::AddEntry(listbox* list, std::vector<Entry>& entries, const
     entries.push_back(e);
 }
 
+bool GroupViewDialog::ItemDataText(int32_t controlId, int32_t index, std::string& text)
+{
+    if (controlId == kGroupChoice) {
+        text = "g" + std::to_string(m_groupChoice->GetItemData(index));
+        return true;
+    }
+    const std::vector<Entry>* entries = controlId == kMembers ? &m_memberEntries : controlId == kCandidates ? &m_candidateEntries : nullptr;
+    if (!entries || index < 0 || index >= static_cast<int32_t>(entries->size()))
+        return false;
+    const Entry& e = (*entries)[static_cast<size_t>(index)];
+    text = e.kind == 0 ? "g" + std::to_string(static_cast<EditorGroup*>(e.object)->id)
+                       : std::to_string(static_cast<EditorMapObject*>(e.object)->serial);
+    return true;
+}
+
 void GroupViewDialog::ShowGroup(EditorGroup* group)
 {
     ShowDetail(true);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Pravel/FramedDialog.h"
+#include "Velmora/editor/EditorDialogFrame.h"
 
 class ComboBox;
 class EditControl;
@@ -21,7 +22,7 @@ class TreeNode;
 // The group leaves the document: its members and subgroups belong to no group afterwards.
 void DeleteEditorGroup(EditorDocument& document, EditorGroup* group);
 
-class GroupViewDialog : public FramedDialog {
+class GroupViewDialog : public FramedDialog, public EditorItemNames {
 public:
     enum : int32_t {
         kDelete = 100,
@@ -44,6 +45,8 @@ public:
 
     int32_t handleCommand(int32_t command, intptr_t value) override;
     int32_t Validate() override;
+    // Groups as gID, platforms and goal markers as their serials.
+    bool ItemDataText(int32_t controlId, int32_t index, std::string& text) override;
 
     // Runs the new-group dialog modally (the screen's runner); DoModal when not set.
     std::function<int32_t(FramedDialog& dialog, const char* name)> runDialog;

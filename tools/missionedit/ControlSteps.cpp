@@ -240,4 +240,17 @@ std::vector<std::pair<TreeNode*, int32_t>> AllNodes(const TreeList& tree)
     return out;
 }
 
+bool TypeInto(BaseWindow* control, const std::string& id, const std::string& text)
+{
+    auto* spin = dynamic_cast<EditControl*>(control);
+    auto* box = spin ? spin->edit : dynamic_cast<EditBox*>(control);
+    if (!box)
+        return false;
+    box->SetText("");
+    for (unsigned char ch : text)
+        box->WMChar(ch, 0);
+    std::printf("field %s %s %s\n", id.c_str(), Quoted(box->GetText()).c_str(), ColourWord(box).c_str());
+    return true;
+}
+
 } // namespace missionedit

@@ -26,6 +26,10 @@ void PrintItems(BaseWindow* root, BaseWindow* control, const std::string& id);
 // Chooses the entry INDEX, data=N or TEXT as a click does; prints `picked ID INDEX DATA "TEXT"`.
 void PickItem(BaseWindow* root, BaseWindow* control, const std::string& id, const std::string& choice);
 
+// Types text into the edit box or spin control as keys do (the box emptied first) and prints
+// `field ID "TEXT" colour=...`; false when the control takes no text.
+bool TypeInto(BaseWindow* control, const std::string& id, const std::string& text);
+
 // Every node of the tree depth first from the roots, a node before its children, whether shown or
 // folded away; each with its depth (roots 0).
 std::vector<std::pair<TreeNode*, int32_t>> AllNodes(const TreeList& tree);

@@ -77,15 +77,8 @@ bool Session::PanelStep(const Step& w)
     } else if (what == "pick" && n >= 4) {
         PickItem(m_editor, control(w[2]), w[2], w[3]);
     } else if (what == "type" && n >= 4) {
-        BaseWindow* c = control(w[2]);
-        auto* spin = dynamic_cast<EditControl*>(c);
-        auto* box = spin ? spin->edit : dynamic_cast<EditBox*>(c);
-        if (!box)
+        if (!TypeInto(control(w[2]), w[2], w[3]))
             throw StepError{w[2] + " is not a text box"};
-        box->SetText("");
-        for (unsigned char ch : w[3])
-            box->WMChar(ch, 0);
-        std::printf("field %s %s %s\n", w[2].c_str(), Quoted(box->GetText()).c_str(), ColourWord(box).c_str());
     } else if (what == "press" && n >= 3) {
         BaseWindow* c = control(w[2]);
         c->WMLButtonDown(c->w / 2, c->h / 2);

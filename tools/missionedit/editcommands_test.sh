@@ -4,7 +4,8 @@
 # CASE waypoint (Add waypoint before a route's first waypoint, before a waypoint, and its refusals),
 # transit (the transit route laid by a press, who may have one, the start box removed), label (the
 # text label tool), display (the display switches with their checks), picking (overlapping icons),
-# formations (task groups' formation names).
+# formations (task groups' formation names), tool (delete, spin boxes and the dialogs' item data as the
+# screen has them).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -137,6 +138,26 @@ formations)
   edit "$area" "$view" "template sag 200 250" "template sag 200 350" "cmd 8801" "template sag 300 250" \
     "template arg 300 350" list >out.txt || fail "templates failed: $(cat out.txt err.txt)"
   [ "$(grep '^formation ' out.txt | cut -d'"' -f2 | tr '\n' '|')" = "SAG 2|SAG 3|ARG|" ] || fail "formation names: $(cat out.txt)"
+  ;;
+tool)
+  # delete on the screen is its Delete: a route's last waypoint refused (389), the question (390)
+  # answered No keeps the object, Yes deletes it.
+  edit "$area" "add platform 2 130 500000 500000" "tactic 1 6 510000 500000" "add platform 1 100 520000 500000" \
+    "delete 2" "answer no" "delete 3" "delete 3" list >out.txt || fail "delete failed: $(cat out.txt err.txt)"
+  [ "$(grep -E '^(box|deleted) ' out.txt | tr '\n' ' ')" = "box 389 ok box 390 no box 390 ok deleted 3 " ] || fail "delete: $(cat out.txt)"
+  # Spin boxes take typed text: the mission settings' cloud height.
+  edit "$area" "cmd 9920" "dialog type 900 3000" "dialog ok" "header cloudheight" >out.txt || fail "settings failed: $(cat out.txt err.txt)"
+  expect "header cloudheight 3000"
+  # The formation dialog lists its platforms by serial; the group view its groups as gID beside
+  # serials that share the number.
+  edit "$area" "add platform 2 130 500000 500000" "add platform 2 130 510000 500000" "add group Escort" "add group Screen" \
+    "select 2" "cmd 8500" "dialog items 300" "dialog cancel" "cmd 8000" "dialog pick 400 data=g1" "dialog items 600" \
+    "dialog pick 600 data=g2" "dialog press 1100" "dialog pick 600 data=1" "dialog press 1100" "dialog ok" list >out.txt \
+    || fail "dialog items failed: $(cat out.txt err.txt)"
+  grep -qE '^item 300 0 2 "' out.txt || fail "the formation's leader is not listed by serial: $(cat out.txt)"
+  [ "$(grep '^item 600 ' out.txt | cut -d' ' -f4 | tr '\n' ' ')" = "1 2 g2 " ] || fail "candidates: $(cat out.txt)"
+  expect 'group 1 -1 "Escort" 1'
+  expect 'group 2 1 "Screen" -'
   ;;
 *) fail "unknown case $case" ;;
 esac

@@ -74,7 +74,8 @@ int Usage()
                          "        | header KEY [VALUE...] | headerread FILE | answer yes|no\n"
                          "        | delete SERIAL | block SERIAL | list | recent [add NAME]\n"
                          "  with --screen: cmd ID[,VALUE]; while a dialog is open: dialog ok|cancel | dialog file NAME\n"
-                         "        | dialog type ID TEXT | dialog press ID | dialog ctl | dialog items ID | dialog pick ID INDEX|data=N|TEXT\n"
+                         "        | dialog type ID TEXT (edit or spin box) | dialog press ID | dialog ctl | dialog items ID\n"
+                         "        | dialog pick ID INDEX|data=N|data=gID|TEXT; delete SERIAL asks as the screen's Delete\n"
                          "  X Y: mission metres, or one word @LAT,LON\n");
     return 2;
 }
@@ -275,13 +276,8 @@ bool Session::DialogStep(FramedDialog& dialog, const std::vector<std::string>& w
          }},
         {"type", 4,
          [&] {
-             auto* box = dynamic_cast<EditBox*>(control(w[2]));
-             if (!box)
+             if (!TypeInto(control(w[2]), w[2], w[3]))
                  throw StepError{w[2] + " is not a text box"};
-             box->SetText("");
-             for (unsigned char c : w[3])
-                 box->WMChar(c, 0);
-             std::printf("field %s %s %s\n", w[2].c_str(), Quoted(box->GetText()).c_str(), ColourWord(box).c_str());
          }},
         {"ctl", 2, [&] { PrintControls(&dialog); }},
         {"items", 3, [&] { PrintItems(&dialog, control(w[2]), w[2]); }},
@@ -1360,8 +1356,15 @@ bool Session::Run(const std::vector<std::string>& w)
         for (EditorMapObject* o : list)
             std::printf("valid %d %d\n", o->serial, o->Validate() ? 1 : 0);
     } else if (s == "delete" && n >= 2) {
-        m_document->DeleteObject(Object(w[1]));
-        m_document->modified = 1;
+        EditorMapObject* o = Object(w[1]);
+        if (m_editor) {
+            // On the screen as its Delete: the question and the refusal of a route's last waypoint.
+            m_editor->Map()->Select(o);
+            m_editor->handleCommand(63000, 0);
+        } else {
+            m_document->DeleteObject(o);
+            m_document->modified = 1;
+        }
     } else if (s == "block" && n >= 2) {
         EditorMapObject* o = Object(w[1]);
         std::string text;
