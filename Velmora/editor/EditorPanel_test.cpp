@@ -12,6 +12,8 @@
 #include "Velmora/editor/AllianceDialog.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorPanelTesting.h"
+#include "Velmora/editor/GoalView.h"
+#include "Velmora/editor/GroupChoiceDialog.h"
 #include "Velmora/editor/ListChoiceDialog.h"
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
@@ -207,6 +209,8 @@ TEST_F(PanelPiecesTest, TheMissionWideDialogsHoldTheMenuBarButTheWarFlagsDoNot)
         {"own side", [&] { return std::make_unique<OwnSideDialog>(editor.get(), 0); }, true},
         {"alliances", [&] { return std::make_unique<AllianceDialog>(editor.get(), document.alliances); }, true},
         {"password", [&] { return std::make_unique<PasswordDialog>(editor.get(), PasswordDialog::kSet); }, true},
+        {"goal view", [&] { return std::make_unique<GoalView>(editor.get(), document); }, true},
+        {"group choice", [&] { return std::make_unique<GroupChoiceDialog>(editor.get(), document); }, true},
         {"war flags", [&] { return std::make_unique<WarFlagsDialog>(editor.get(), document.atWar); }, false},
     };
     for (const auto& c : cases) {

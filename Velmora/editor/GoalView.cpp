@@ -47,7 +47,7 @@ GoalViewTree::GoalViewTree(GoalView& view, int32_t x, int32_t y, int32_t w, int3
 
 int32_t GoalViewTree::CanDrop(TreeNode* dragged, TreeNode* target) { return m_view.MayDrop(dragged, target) ? 1 : 0; }
 
-GoalView::GoalView(BaseWindow* owner, EditorDocument& document) : FramedDialog(owner, 1, 10500, 640, 480), m_document(document)
+GoalView::GoalView(BaseWindow* owner, EditorDocument& document) : FramedDialog(owner, 1, 10500, 640, 480), m_lock(owner), m_document(document)
 {
     WhiteLabel(this, 320, 15, 536, StaticText::kAlignCentre);
     m_filterBox = EditorChoiceBox(this, kFilter, 10, 40, 250, 150);

@@ -7,6 +7,7 @@
 
 #include "Pravel/FramedDialog.h"
 #include "Pravel/TreeList.h"
+#include "Velmora/editor/EditorPanel.h"
 
 class ComboBox;
 class EditorDocument;
@@ -44,6 +45,7 @@ public:
     const std::vector<StaticText*>& Labels() const { return m_labels; }
 
 private:
+    EditorMenuBarLock m_lock;
     EditorDocument& m_document;
     int32_t m_filter = -1;
     ComboBox* m_filterBox = nullptr;

@@ -7,7 +7,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/OwnSideDialog.h"
 
-GroupChoiceDialog::GroupChoiceDialog(BaseWindow* owner, EditorDocument& document) : FramedDialog(owner, 1, 4372, 300, 200)
+GroupChoiceDialog::GroupChoiceDialog(BaseWindow* owner, EditorDocument& document) : FramedDialog(owner, 1, 4372, 300, 200), m_lock(owner)
 {
     WhiteLabel(this, w / 2, 10, 1595, StaticText::kAlignCentre);
     WhiteLabel(this, 30, 60, 1596);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Pravel/FramedDialog.h"
+#include "Velmora/editor/EditorPanel.h"
 
 class ComboBox;
 class EditorDocument;
@@ -19,5 +20,6 @@ public:
     int32_t groupId = -1;
 
 private:
+    EditorMenuBarLock m_lock;
     ComboBox* m_groups = nullptr;
 };
