@@ -73,9 +73,20 @@ void ShowGroup(EditorDocument& document, EditorGroup* group, bool shown)
 {
     group->members.PushCursor();
     group->members.Rewind();
-    while (EditorMapObject* o = group->members.Next())
-        if (o->GetKind() == kEditorPlatform || o->GetKind() == kEditorGoalMarker)
-            o->SetVisibleAll(shown ? 1 : 0, document.tacticDisplay);
+    while (EditorMapObject* o = group->members.Next()) {
+        // Shown only as far as the side and kind filters let it: a group never brings back a
+        // platform of a hidden side or kind, nor goals while goals are hidden.
+        bool show = shown;
+        if (o->GetKind() == kEditorPlatform) {
+            auto* p = static_cast<EditorPlatform*>(o);
+            show = show && document.IsTypeChecked(p->category) && p->side >= 0 && p->side <= 8 && document.sideChecked[p->side];
+        } else if (o->GetKind() == kEditorGoalMarker) {
+            show = show && document.typeChecked[5];
+        } else {
+            continue;
+        }
+        o->SetVisibleAll(show ? 1 : 0, document.tacticDisplay);
+    }
     group->members.PopCursor();
 }
 

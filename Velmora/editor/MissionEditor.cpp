@@ -1084,10 +1084,14 @@ void MissionEditor::BuildCommandTable()
         for (int32_t side = 0; side <= 8; ++side)
             if (e.m_document->sideChecked[side] != dialog.sides[side])
                 e.ToggleSide(side);
-        for (int32_t k = 0; k < 6 && kindMenu; ++k)
-            kindMenu->SetItemCheckById(kViewKindItems[k], dialog.kinds[k] ? 1 : 0);
+        for (int32_t k = 0; k < 6; ++k) {
+            e.m_document->typeChecked[k] = dialog.kinds[k];
+            if (kindMenu)
+                kindMenu->SetItemCheckById(kViewKindItems[k], dialog.kinds[k] ? 1 : 0);
+        }
         ApplyViewFilter(*e.m_document, dialog.sides, dialog.kinds);
         dialog.ApplyGroups();
+
         e.m_document->modified = 1;
         e.m_map->Redraw();
     });

@@ -5,7 +5,7 @@
 # transit (the transit route laid by a press, who may have one, the start box removed), label (the
 # text label tool), display (the display switches with their checks), picking (overlapping icons),
 # formations (task groups' formation names), tool (delete, spin boxes and the dialogs' item data as the
-# screen has them).
+# screen has them), viewfilter (the side filter over a shown group).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -158,6 +158,15 @@ tool)
   [ "$(grep '^item 600 ' out.txt | cut -d' ' -f4 | tr '\n' ' ')" = "1 2 g2 " ] || fail "candidates: $(cat out.txt)"
   expect 'group 1 -1 "Escort" 1'
   expect 'group 2 1 "Screen" -'
+  ;;
+viewfilter)
+  # Two ships of one shown group, one of side 3: the view filter's OK with side 3 off hides it
+  # though its group stays shown, and keeps the side-0 one; the group filter alone brings back
+  # only what the side filter lets through.
+  edit "$area" "add platform 2 130 520000 500000" "set 1 side 3" "add platform 2 130 530000 500000" "add group Escort" \
+    "join 1 1" "join 2 1" "cmd 13600" "dialog press 100" "dialog ok" list "cmd 13500" "dialog ok" list >out.txt \
+    || fail "view filter failed: $(cat out.txt err.txt)"
+  [ "$(awk '$1 == "object" {printf "%s:%s ", $2, $NF}' out.txt)" = "1:0 2:1 1:0 2:1 " ] || fail "shown: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
