@@ -36,6 +36,7 @@
 #include "Velmora/editor/GoalView.h"
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/editor/PasswordDialog.h"
+#include "Velmora/editor/ScenarioTree.h"
 #include "Velmora/editor/SidePanelSet.h"
 #include "Velmora/editor/TextInputDialog.h"
 #include "Velmora/editor/ViewFilterDialog.h"
@@ -1091,7 +1092,9 @@ void MissionEditor::BuildCommandTable()
         }
         ApplyViewFilter(*e.m_document, dialog.sides, dialog.kinds);
         dialog.ApplyGroups();
-
+        // What the tree remembered choosing may be hidden now.
+        if (ScenarioTree* tree = e.m_document->scenarioTree)
+            tree->ForgetChoices();
         e.m_document->modified = 1;
         e.m_map->Redraw();
     });
