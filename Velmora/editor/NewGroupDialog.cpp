@@ -2,7 +2,6 @@
 #include "Velmora/editor/NewGroupDialog.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "Pravel/ComboBox.h"
 #include "Pravel/ControlBitmap.h"
@@ -14,6 +13,7 @@
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorGroup.h"
+#include "Velmora/editor/EditorPanel.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/OwnSideDialog.h"
 
@@ -50,7 +50,14 @@ EditControl* GroupValueControl(BaseWindow* dialog, int32_t id, int32_t x, int32_
     return c;
 }
 
-int32_t GroupValueOf(EditControl* c) { return std::clamp(std::atoi(c->edit->GetText().c_str()), 0, 100); }
+int32_t GroupValueOf(EditControl* c)
+{
+    // Text that is no whole number (what a paste may leave) reads as the bottom of the range.
+    int32_t value = 0;
+    if (!ReadWholeNumber(c->edit, &value))
+        value = 0;
+    return std::clamp(value, 0, 100);
+}
 
 NewGroupDialog::NewGroupDialog(BaseWindow* owner, EditorDocument& document, bool addSelection)
     : FramedDialog(owner, 1, 65000, 300, 260), m_document(document), m_addSelection(addSelection)
