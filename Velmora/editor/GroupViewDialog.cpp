@@ -7,6 +7,7 @@
 #include "Pravel/ControlBitmap.h"
 #include "Pravel/EditBox.h"
 #include "Pravel/EditControl.h"
+#include "Pravel/ErrorBox.h"
 #include "Pravel/ListBox.h"
 #include "Pravel/SimpleButton.h"
 #include "Pravel/StaticText.h"
@@ -62,6 +63,11 @@ GroupViewDialog::GroupViewDialog(BaseWindow* owner, EditorDocument& document) : 
         ArchiveScope editor("missioneditor");
         m_folder = layer->LoadImage("folder.bmp", 1, nullptr);
         m_openFolder = layer->LoadImage("openfolder.bmp", 1, nullptr);
+        // The tree goes on without an icon that is missing; the user is told which.
+        if (!m_folder)
+            ReportInternalError(1, "folder.bmp", 551, "missiondialog", 0, 0);
+        if (!m_openFolder)
+            ReportInternalError(1, "openfolder.bmp", 553, "missiondialog", 0, 0);
     }
     WhiteLabel(this, 300, 15, 448, StaticText::kAlignCentre);
     {
