@@ -44,7 +44,6 @@
 #include "Velmora/frontend/FileChooser.h"
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/FrontEndScreens.h"
-#include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/MainWindow.h"
@@ -58,9 +57,6 @@
 namespace {
 
 constexpr int32_t kMapX = 20, kMapY = 85, kMapSize = 435;
-
-// The commands whose dialogs or tools are not on this screen yet: they say so on the debug output.
-constexpr int32_t kDialogStubs[] = {19705};
 
 // The items whose texts the mission commands switch with the no-mission flag.
 constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292, 297, 299, 301, 305, 311, 313, 329, 331, 333, 335, 337, 339,
@@ -679,20 +675,29 @@ std::string MissionEditor::WrittenName(const std::string& path) const
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool MissionEditor::ChooseFile(int32_t mode, const char* pattern, const std::string& name, std::string& path)
+{
+    FileChooser chooser(this, 1, 8001, 400, 420, mode, pattern);
+    RouteChooserBoxes(chooser);
+    if (!m_services.scenarioFolder.empty())
+        chooser.SetFolder(m_services.scenarioFolder);
+    if (!name.empty())
+        chooser.SetFileName(name.c_str());
+    if (RunDialog(chooser, "filechooser") != 3)
+        return false;
+    path = chooser.resultPath;
+    return true;
+}
+
 bool MissionEditor::SaveAs()
 {
     if (!m_document->CheckBeforeSave())
         return false;
-    FileChooser chooser(this, 1, 8001, 400, 420, FileChooser::kSave, m_map->campaignMission ? "mc" : "mu");
-    RouteChooserBoxes(chooser);
-    if (!m_services.scenarioFolder.empty())
-        chooser.SetFolder(m_services.scenarioFolder);
     const std::string current = m_document->fileName;
     const size_t slash = current.find_last_of("/\\");
-    chooser.SetFileName((slash == std::string::npos ? current : current.substr(slash + 1)).c_str());
-    if (RunDialog(chooser, "filechooser") != 3)
+    std::string path;
+    if (!ChooseFile(FileChooser::kSave, m_map->campaignMission ? "mc" : "mu", slash == std::string::npos ? current : current.substr(slash + 1), path))
         return false;
-    std::string path = chooser.resultPath;
     if (m_document->WriteMission(path)) {
         m_document->AddRecentFile(WrittenName(path), false);
         FillRecentMenu();
@@ -722,13 +727,26 @@ void MissionEditor::OpenMission()
     if (!AskSaveChanges())
         return;
     // The user's missions, and the install's own (single, training, multiplayer, campaign) beside them.
-    FileChooser chooser(this, 1, 8001, 400, 420, FileChooser::kOpen, "mu*;ms;mt;mp;mc");
-    RouteChooserBoxes(chooser);
-    if (!m_services.scenarioFolder.empty())
-        chooser.SetFolder(m_services.scenarioFolder);
-    if (RunDialog(chooser, "filechooser") != 3)
+    std::string path;
+    if (ChooseFile(FileChooser::kOpen, "mu*;ms;mt;mp;mc", "", path))
+        OpenPath(path);
+}
+
+void MissionEditor::ImportMission()
+{
+    m_map->SetEditMode(0);
+    if (!AskSaveChanges())
         return;
-    OpenPath(chooser.resultPath);
+    // Missions of the older kinds; the import is named NAME.mu and is new to the disk, so modified.
+    std::string path;
+    if (!ChooseFile(FileChooser::kOpen, "lgu;lgs;lgt;lgm;lgn", "", path))
+        return;
+    m_map->Select(nullptr);
+    if (m_document->Load(path.c_str(), true))
+        m_document->modified = 1;
+    else if (m_document->noMission)
+        m_map->EnterAreaChoice(false);
+    EnableMissionCommands();
 }
 
 void MissionEditor::Save()
@@ -939,8 +957,7 @@ void MissionEditor::AddCommands(int32_t first, int32_t last, CommandHandler hand
 
 void MissionEditor::BuildCommandTable()
 {
-    for (int32_t stub : kDialogStubs)
-        AddCommands(stub, stub, [](MissionEditor&, int32_t command) { DebugPrint("mission editor: command %d does nothing yet\n", command); });
+    AddCommands(19705, 19705, [](MissionEditor& e, int32_t) { e.ImportMission(); });
     AddCommands(7900, 7900, [](MissionEditor& e, int32_t) { e.NewPlatform(2, 0, 10); });
     AddCommands(8100, 8100, [](MissionEditor& e, int32_t) { e.NewPlatform(1, 100, 10); });
     AddCommands(8110, 8110, [](MissionEditor& e, int32_t) { e.NewPlatform(3, 500, 250); });

@@ -115,6 +115,9 @@ private:
     std::string WrittenName(const std::string& path) const;
     int32_t Box(int32_t textId, int32_t captionId, uint32_t type);
     int32_t RunDialog(FramedDialog& dialog, const char* name);
+    // The file chooser in that mode and pattern over the scenario folder, prefilled with name; false
+    // when cancelled, else path is the chosen file's.
+    bool ChooseFile(int32_t mode, const char* pattern, const std::string& name, std::string& path);
     // The chooser's questions go through the screen's boxes, logged and answered as its own.
     void RouteChooserBoxes(FileChooser& chooser);
     void Log(const std::string& line);
@@ -123,6 +126,8 @@ private:
     // The load-campaign dialog; its mission opens as a campaign mission.
     void OpenCampaignMission();
     void Save();
+    // A mission of the older kinds, from the editor's file dialog.
+    void ImportMission();
     void DeleteSelection();
     void SelectNext();
     // [ and ]: the previous or next waypoint of the selection's route.

@@ -5,7 +5,7 @@
 # transit (the transit route laid by a press, who may have one, the start box removed), label (the
 # text label tool), display (the display switches with their checks), picking (overlapping icons),
 # formations (task groups' formation names), tool (delete, spin boxes and the dialogs' item data as the
-# screen has them), viewfilter (the side filter over a shown group).
+# screen has them), viewfilter (the side filter over a shown group), import (Mission > Import).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -167,6 +167,21 @@ viewfilter)
     "join 1 1" "join 2 1" "cmd 13600" "dialog press 100" "dialog ok" list "cmd 13500" "dialog ok" list >out.txt \
     || fail "view filter failed: $(cat out.txt err.txt)"
   [ "$(awk '$1 == "object" {printf "%s:%s ", $2, $NF}' out.txt)" = "1:0 2:1 1:0 2:1 " ] || fail "shown: $(cat out.txt)"
+  ;;
+import)
+  # A saved mission (a submarine on a barrier) as twice.mu, and as old.lgu in the older version.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  "$bin/missionedit" --root install "$area" "add platform 1 100 500000 500000" "set 1 driveable 1" "tactic 1 9" \
+    "save $scen/twice.mu" >made.txt 2>&1 || fail "no mission to start from: $(cat made.txt)"
+  sed 's/^VERSION 2$/VERSION 1/' "$scen/twice.mu" >"$scen/old.lgu"
+  ;;&
+import)
+  # Mission > Import through the chooser: the mission comes in named old.mu and modified (New asks).
+  edit "cmd 19705" "dialog file old.lgu" list "tree 0" "answer no" "cmd 11000" >out.txt || fail "import failed: $(cat out.txt err.txt)"
+  expect "dialog open filechooser"
+  grep -qE '^object [0-9]+ 2 1 0 "Submarine" 500000.0 500000.0 ' out.txt || fail "nothing imported: $(cat out.txt)"
+  expect 'node 0 0 - "old.mu"'
+  expect "box 360 no"
   ;;
 *) fail "unknown case $case" ;;
 esac
