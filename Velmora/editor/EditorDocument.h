@@ -108,6 +108,9 @@ public:
     // becomes path and the document's. False when the question was answered No, or after message
     // 388 naming the file and why.
     bool WriteMission(std::string& path);
+    // The file a save under path writes: NAME.mup for NAME.mu (NAME.mcp for NAME.mc) with a
+    // password, the unpacked name without one.
+    std::string SavedPath(const std::string& path) const;
     // The side panels' pending edits applied and the tool mode left; then every object valid and
     // no two of a kind named alike; false with the culprit selected (its panel shown).
     bool CheckBeforeSave();

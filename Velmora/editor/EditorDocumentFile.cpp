@@ -763,6 +763,8 @@ void EditorDocument::RenderThumbnail()
     thumbnail = m_services.solution ? RenderAreaThumbnail(*m_services.solution, m_services.rgb565) : nullptr;
 }
 
+std::string EditorDocument::SavedPath(const std::string& path) const { return SavedName(path, !password.empty()); }
+
 bool EditorDocument::WriteMission(std::string& path)
 {
     const bool packed = !password.empty();

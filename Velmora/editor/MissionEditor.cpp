@@ -693,10 +693,14 @@ bool MissionEditor::SaveAs()
 {
     if (!m_document->CheckBeforeSave())
         return false;
+    // The chooser names the file the save writes (packed with a password), so that its own
+    // question about an existing file is the only one.
+    const std::string pattern = m_document->SavedPath(m_map->campaignMission ? "x.mc" : "x.mu").substr(2);
     const std::string current = m_document->fileName;
     const size_t slash = current.find_last_of("/\\");
+    const std::string bare = slash == std::string::npos ? current : current.substr(slash + 1);
     std::string path;
-    if (!ChooseFile(FileChooser::kSave, m_map->campaignMission ? "mc" : "mu", slash == std::string::npos ? current : current.substr(slash + 1), path))
+    if (!ChooseFile(FileChooser::kSave, pattern.c_str(), bare.empty() ? bare : m_document->SavedPath(bare), path))
         return false;
     if (m_document->WriteMission(path)) {
         m_document->AddRecentFile(WrittenName(path), false);

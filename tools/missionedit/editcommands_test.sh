@@ -5,7 +5,8 @@
 # transit (the transit route laid by a press, who may have one, the start box removed), label (the
 # text label tool), display (the display switches with their checks), picking (overlapping icons),
 # formations (task groups' formation names), tool (delete, spin boxes and the dialogs' item data as the
-# screen has them), viewfilter (the side filter over a shown group), import (Mission > Import).
+# screen has them), viewfilter (the side filter over a shown group), import (Mission > Import),
+# saveas (Save As of a mission with a password).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -168,7 +169,7 @@ viewfilter)
     || fail "view filter failed: $(cat out.txt err.txt)"
   [ "$(awk '$1 == "object" {printf "%s:%s ", $2, $NF}' out.txt)" = "1:0 2:1 1:0 2:1 " ] || fail "shown: $(cat out.txt)"
   ;;
-import)
+import|saveas)
   # A saved mission (a submarine on a barrier) as twice.mu, and as old.lgu in the older version.
   scen=$(find install -maxdepth 1 -iname scenario | head -1)
   "$bin/missionedit" --root install "$area" "add platform 1 100 500000 500000" "set 1 driveable 1" "tactic 1 9" \
@@ -182,6 +183,14 @@ import)
   grep -qE '^object [0-9]+ 2 1 0 "Submarine" 500000.0 500000.0 ' out.txt || fail "nothing imported: $(cat out.txt)"
   expect 'node 0 0 - "old.mu"'
   expect "box 360 no"
+  ;;
+saveas)
+  # With a password, Save As offers the packed name: with twice.mu and twice.mup both there, the
+  # one question is the chooser's about twice.mup.
+  cp "$scen/twice.mu" "$scen/twice.mup"
+  edit "open $scen/twice.mu" "header password Kx7" "cmd 41000" "dialog ok" >out.txt || fail "save as failed: $(cat out.txt err.txt)"
+  [ "$(grep -c '^box ' out.txt)" = 1 ] || fail "not one question: $(cat out.txt)"
+  grep -qE "^wrote .*/twice.mup [0-9]+$" out.txt || fail "twice.mup not written: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
