@@ -53,7 +53,7 @@ struct EditorServices {
     std::function<void(int32_t code, const std::string& argument, bool shown)> onReport;
     // The 2D layer's 16-bit format: the thumbnail's palette words follow it.
     bool rgb565 = true;
-    // Each file the writer writes (with its size) or removes (size -1).
+    // Each file the writer writes, with its size.
     std::function<void(const std::string& path, int64_t bytes)> onFile;
     // The named formations or the groups changed: their menus follow.
     std::function<void()> listsChanged;

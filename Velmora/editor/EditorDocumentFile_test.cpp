@@ -35,7 +35,7 @@ protected:
         // A document that also records the reader's reports and the files it writes.
         EditorServices services = document->Services();
         services.onReport = [this](int32_t code, const std::string&, bool shown) { reports.push_back(Report{code, shown}); };
-        services.onFile = [this](const std::string& path, int64_t bytes) { files.push_back((bytes < 0 ? "removed " : "wrote ") + path); };
+        services.onFile = [this](const std::string& path, int64_t) { files.push_back("wrote " + path); };
         services.askPassword = [this](std::string& typed) {
             typed = typedPassword;
             return true;

@@ -114,9 +114,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
         return true;
     };
     ds.loadArea = [this](EditorDocument&) { m_map->LoadMissionArea(); };
-    ds.onFile = [this](const std::string& path, int64_t bytes) {
-        Log(bytes < 0 ? "removed " + path : "wrote " + path + " " + std::to_string(bytes));
-    };
+    ds.onFile = [this](const std::string& path, int64_t bytes) { Log("wrote " + path + " " + std::to_string(bytes)); };
     ds.listsChanged = [this] { FillDocumentMenus(); };
     // Nothing is selected in a new or loaded mission: the scenario panel shows its tree, built again.
     ds.contentsReplaced = [this] {

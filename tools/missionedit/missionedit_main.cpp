@@ -103,10 +103,7 @@ void Session::DocumentServices(EditorServices& services)
         std::printf("report %d %s %s\n", code, shown ? "shown" : "silent", Quoted(argument).c_str());
     };
     services.onFile = [](const std::string& path, int64_t bytes) {
-        if (bytes < 0)
-            std::printf("removed %s\n", platform::PrintableName(path).c_str());
-        else
-            std::printf("wrote %s %lld\n", platform::PrintableName(path).c_str(), static_cast<long long>(bytes));
+        std::printf("wrote %s %lld\n", platform::PrintableName(path).c_str(), static_cast<long long>(bytes));
     };
 }
 
