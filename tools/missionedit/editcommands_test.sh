@@ -6,7 +6,7 @@
 # text label tool), display (the display switches with their checks), picking (overlapping icons),
 # formations (task groups' formation names), tool (delete, spin boxes and the dialogs' item data as the
 # screen has them), viewfilter (the side filter over a shown group), import (Mission > Import),
-# saveas (Save As of a mission with a password).
+# saveas (Save As of a mission with a password), tabs (the scenario panel's five view tabs).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -191,6 +191,21 @@ saveas)
   edit "open $scen/twice.mu" "header password Kx7" "cmd 41000" "dialog ok" >out.txt || fail "save as failed: $(cat out.txt err.txt)"
   [ "$(grep -c '^box ' out.txt)" = 1 ] || fail "not one question: $(cat out.txt)"
   grep -qE "^wrote .*/twice.mup [0-9]+$" out.txt || fail "twice.mup not written: $(cat out.txt)"
+  ;;
+tabs)
+  # The scenario panel's tab strip (490, 505, 285 x 25) shows all five names; a click on the
+  # second tab brings it in front. Per tab of the picture (57 pixels each): its dark text pixels
+  # and its light face pixels.
+  tab_pixels() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 508 && y <= 528 {
+      for (x = 490; x < 775; ++x) { b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3); t = int((x - 490) / 57)
+        if (r < 90 && g < 90 && b < 90) ++ink[t]; if (r > 150 && g > 150 && b > 150) ++face[t] } }
+    END { for (t = 0; t < 5; ++t) printf "%d:%d ", ink[t], face[t]; print "" }'; }
+  edit "$area" "add platform 2 130 500000 500000" "dump 0.bmp" "click 600 517" "dump 1.bmp" >out.txt || fail "tabs failed: $(cat out.txt err.txt)"
+  for f in 0 1; do
+    tab_pixels $f.bmp | awk -v front=$f '{ best = 0; for (t = 1; t <= 5; ++t) { split($t, v, ":"); if (v[1] < 20) bad = bad " tab " t - 1 " has no name"
+          if (v[2] > most) { most = v[2]; best = t - 1 } } if (best != front) bad = bad " tab " best " is in front"
+        if (bad != "") { print bad; exit 1 } }' || fail "picture $f: $(tab_pixels $f.bmp)"
+  done
   ;;
 *) fail "unknown case $case" ;;
 esac
