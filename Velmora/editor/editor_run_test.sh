@@ -15,7 +15,8 @@
 # panel's preview page), brief (a campaign whose brief is named "NAME.grp", as the campaign editor's
 # Browse wrote it, shows the same slides as one named NAME), commands (the menus' Add waypoint,
 # Transit route and Text label done by clicks, View > Names and Tactics hiding and showing them, a
-# click on overlapping icons picking the first in the list).
+# click on overlapping icons picking the first in the list), menuwalk (every item of the five menus
+# that sends a command, chosen with the mouse: its command logged, then what it does).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -299,6 +300,70 @@ commands)
   [ "$w1" -gt 30 ] && [ "$w2" -gt 30 ] && [ "$w3" -lt 5 ] && [ "$w4" -gt 30 ] || { echo "tactics: $w1 $w2 $w3 $w4 white pixels"; exit 1; }
   # The View menu checks Names and Tactics again: a tick left of each (166-180 x 134-168).
   [ "$(light dump00012500.bmp 166 134 180 168)" -gt 20 ] || { echo "the View menu has no checks for Names and Tactics"; exit 1; }
+  ;;
+menuwalk)
+  # Every item of the five bar menus that sends a command, chosen with the mouse on a mission with
+  # a selected ship (a submarine with a route, a ship with a box tactic and a start box), each
+  # followed by Escape (which cancels a dialog, answers a question No and ends a tool) or a click.
+  # A row: the menu title's x, the item's index, its command, what it does (mode:N the tool's mode,
+  # box:N a message, pic the screen's picture changes, log:TEXT an editor log line, - only the
+  # command, which the next rows show), and what follows it.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  "$bin/missionedit" --root install "new 57.0,5.0" "add platform 1 100 455600 555600" "set 1 driveable 1" "tactic 1 7 455600 655600" \
+    "add platform 2 130 655600 555600" "tactic 6 9" "set 6 startbox 60000 60000" "save $scen/Walk.mu" >made.txt 2>&1 \
+    || { echo "no mission to start from:"; cat made.txt; exit 1; }
+  rows=(
+    "129 0 9950 - esc"            "129 1 9960 mode:5 click:300:420" "129 2 63000 box:390 esc" "129 3 9500 mode:7 esc"
+    "129 4 62000 mode:6 esc"      "129 5 64000 pic esc"           "129 6 10100 pic esc"      "129 7 19709 pic esc"
+    "129 8 9920 pic esc"
+    "257 0 64400 mode:8 esc"      "257 1 9600 box:1235 esc"       "257 2 9900 mode:4 esc"    "257 3 8114 mode:12 esc"
+    "257 4 19701 mode:19 esc"     "257 5 19703 mode:18 esc"
+    "330 0 65000 pic esc"         "330 1 8000 pic esc"            "330 2 10500 pic esc"      "330 3 9970 pic esc"
+    "330 4 12200 pic esc"
+    "193 0 8900 pic esc"          "193 1 9100 pic esc"            "193 2 9400 pic esc"       "193 3 9999 pic esc"
+    "193 4 9000 pic esc"          "193 8 13600 pic esc"           "193 9 19702 pic esc"
+    "57 2 31000 log:wrote esc"    "57 3 41000 pic esc"            "57 4 19705 pic esc"       "57 5 19704 pic esc"
+    "57 1 21000 pic esc"          "57 0 11000 pic esc"            "57 7 51000 log:screen_3 -"
+  )
+  t=2000
+  { click 1000 276 302
+    for row in "${rows[@]}"; do
+      read -r mx index command effect follow <<<"$row"
+      echo "$((t - 200)) key D"; click $t $mx 74; click $((t + 400)) $((mx + 25)) $((99 + 21 * index)); echo "$((t + 1200)) key D"
+      case $follow in
+      esc) echo "$((t + 1600)) key Escape" ;;
+      click:*) IFS=: read -r _ x y <<<"$follow"; click $((t + 1600)) "$x" "$y" ;;
+      esac
+      t=$((t + 2500))
+    done
+  } >events.txt
+  run --screen 10 --editor-open Walk.mu --frames $((t / 50 + 40)) --events events.txt \
+    || { echo "status $?"; cat err.txt; exit 1; }
+  # Each item's command, in the table's order and no other; then what it did, between it and the next.
+  want=$(for row in "${rows[@]}"; do echo "editor command ${row#* * }" | cut -d' ' -f1-3; done)
+  [ "$(grep '^editor command ' out.txt)" = "$want" ] || { echo "the commands logged are not the items':"; cat out.txt; exit 1; }
+  differ() { cmp -l <(tail -c +55 "$1") <(tail -c +55 "$2") | awk '{ p = int(($1 - 1) / 3); y = 599 - int(p / 800)
+      if (y >= 95 && y < 520 && !seen[p]++) ++n } END { print n + 0 }'; }
+  t=2000 i=0
+  for row in "${rows[@]}"; do
+    read -r mx index command effect follow <<<"$row"
+    i=$((i + 1))
+    part=$(awk -v n=$i '/^editor command / {++k} k == n' out.txt)
+    case $effect in
+    mode:*) grep -qx "editor mode ${effect#mode:}" <<<"$part" || { echo "$command: no ${effect/:/ }:"; echo "$part"; exit 1; } ;;
+    box:*) grep -qx "editor box ${effect#box:}" <<<"$part" || { echo "$command: no box ${effect#box:}:"; echo "$part"; exit 1; } ;;
+    log:*) text=$(tr _ ' ' <<<"${effect#log:}")
+      grep -q "^editor $text" <<<"$part" || { echo "$command: no $text:"; echo "$part"; exit 1; } ;;
+    pic)
+      before=$(printf 'dump%08d.bmp' $((t - 200))) after=$(printf 'dump%08d.bmp' $((t + 1200)))
+      [ -f "$before" ] && [ -f "$after" ] || { echo "$command: no pictures"; exit 1; }
+      [ "$(differ "$before" "$after")" -gt 100 ] || { echo "$command: the screen did not change ($(differ "$before" "$after") pixels)"; exit 1; } ;;
+    esac
+    t=$((t + 2500))
+  done
+  # The copy pasted by the click went into the mission that Save wrote.
+  [ "$(grep -c '^ENTITY ' "$scen/Walk.mu")" = 3 ] || { echo "Walk.mu does not hold the pasted ship"; exit 1; }
+  rm -f dump*.bmp
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
