@@ -357,7 +357,9 @@ void MissionEditor::BuildMenus()
                                              {536, 10500, 538, true, nullptr},
                                              {343, 9970, 344, false, nullptr},
                                              {640, 12200, 641, true, nullptr},
-                                             {349, -1, 350, false, "Form"}});
+                                             {349, -1, 350, false, "Form"},
+                                             // The campaign briefs' slides, last: the items above keep their places.
+                                             {1757, 19707, 1758, false, nullptr}});
     m_menuPanel = LoadScaledBitmap("menupanel.bmp", -1);
     m_menuImage = LoadScaledBitmap("menu.bmp", -1);
     m_bar->SetBackgroundImage(m_menuImage);

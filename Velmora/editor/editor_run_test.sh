@@ -319,7 +319,7 @@ menuwalk)
     "257 0 64400 mode:8 esc"      "257 1 9600 box:1235 esc"       "257 2 9900 mode:4 esc"    "257 3 8114 mode:12 esc"
     "257 4 19701 mode:19 esc"     "257 5 19703 mode:18 esc"
     "330 0 65000 pic esc"         "330 1 8000 pic esc"            "330 2 10500 pic esc"      "330 3 9970 pic esc"
-    "330 4 12200 pic esc"
+    "330 4 12200 pic esc"         "330 6 19707 pic esc"
     "193 0 8900 pic esc"          "193 1 9100 pic esc"            "193 2 9400 pic esc"       "193 3 9999 pic esc"
     "193 4 9000 pic esc"          "193 8 13600 pic esc"           "193 9 19702 pic esc"
     "57 2 31000 log:wrote esc"    "57 3 41000 pic esc"            "57 4 19705 pic esc"       "57 5 19704 pic esc"
