@@ -95,6 +95,7 @@ struct Parsed {
     int32_t frames = 1;
     std::string text;                  // labels
     std::vector<std::string> captions; // captions: one per frame
+    std::vector<int32_t> tabEdges;     // tabs: each tab's left edge, then the strip's width
     std::vector<Box> boxes;            // boxes
     int32_t start = 0, sweep = 0;      // knob: the pointer's compass angle at frame 0 and over all frames
 };
@@ -225,9 +226,32 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
         if (out.variant.empty() || out.captions.size() > 8 ||
             std::any_of(out.captions.begin(), out.captions.end(), [](const std::string& c) { return c.empty(); }))
             return fail("tabs need 1 to 8 captions between commas ('_' for a space)");
-        for (std::string& c : out.captions)
+        // "Name/W" gives a tab W pixels, as a screen's click areas do; then every tab needs one
+        // and they fill the strip. Without widths the tabs share it evenly.
+        const auto n = static_cast<int32_t>(out.captions.size());
+        int32_t sized = 0, edge = 0;
+        for (std::string& c : out.captions) {
+            const size_t slash = c.find('/');
+            if (slash != std::string::npos) {
+                int32_t w = 0;
+                if (slash == 0 || !ParseNumber(c.substr(slash + 1), w) || w < 1)
+                    return fail("a tab's width after '/' is a whole number of pixels from 1");
+                out.tabEdges.push_back(edge);
+                edge += w;
+                c.resize(slash);
+                ++sized;
+            }
             std::replace(c.begin(), c.end(), '_', ' ');
-        out.frames = static_cast<int32_t>(out.captions.size());
+        }
+        if (sized == 0) {
+            for (int32_t t = 0; t < n; ++t)
+                out.tabEdges.push_back(t * e.width / n);
+            edge = e.width;
+        } else if (sized != n || edge != e.width) {
+            return fail("tab widths are given for every tab or none, and fill the strip's width");
+        }
+        out.tabEdges.push_back(edge);
+        out.frames = n;
     } else {
         return fail("unknown shape \"" + e.shape + "\"");
     }
@@ -447,7 +471,9 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
     } else if (p.base == "labels" || p.base == "captions" || p.base == "tabs") {
         // The largest size at which the widest text fits the frame, its bevel and a margin.
         const std::vector<std::string> texts = p.base == "labels" ? std::vector<std::string>{p.text} : p.captions;
-        const int32_t room = p.base == "tabs" ? fw / p.frames - 8 : p.base == "labels" ? fw - 8 : fw - 4;
+        int32_t room = p.base == "labels" ? fw - 8 : fw - 4;
+        for (size_t t = 0; p.base == "tabs" && t + 1 < p.tabEdges.size(); ++t)
+            room = std::min(room, p.tabEdges[t + 1] - p.tabEdges[t] - 8);
         for (int32_t pixels = std::clamp(fh * 3 / 5, 6, 100);; --pixels) {
             sheet = CachedFontSheet(fontFolder + "/DejaVuSans-Bold.ttf", pixels, why);
             if (!sheet)
@@ -526,7 +552,8 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
             const auto n = static_cast<int32_t>(p.captions.size());
             pic.Rect(0, top, fw - 1, top + fh - 1, kBitmapKey);
             for (int32_t t = 0; t < n; ++t) {
-                const int32_t x0 = t * fw / n, x1 = (t + 1) * fw / n - 1, y0 = top + (t == k ? 0 : 3);
+                const int32_t x0 = p.tabEdges[static_cast<size_t>(t)], x1 = p.tabEdges[static_cast<size_t>(t) + 1] - 1;
+                const int32_t y0 = top + (t == k ? 0 : 3);
                 pic.Block(x0, y0, x1, top + fh - 1, t == k ? Blend(face, 0xFFFFFF, 60) : Blend(face, 0x000000, 60), light, dark, false);
                 Text(pic, *sheet, p.captions[static_cast<size_t>(t)], top, fw, fh, (x0 + x1 + 1) / 2 - fw / 2, t == k ? 0 : 2,
                      t == k ? kInkColour : 0x403830);

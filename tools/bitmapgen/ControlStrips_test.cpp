@@ -211,6 +211,12 @@ TEST(ControlStrips, PanelHardwareShapesCheckTheirVariants)
         {"controls r.bmp 60 92 - - rocker:x", "line 1: a rocker is h (left and right halves) or v (upper and lower)"},
         {"controls t.bmp 240 74 - - tabs:A,B,C", ""},
         {"controls t.bmp 240 74 - - tabs:A,,C", "line 1: tabs need 1 to 8 captions between commas ('_' for a space)"},
+        {"controls t.bmp 240 74 - - tabs:A/100,B/80,C/60", ""},
+        {"controls t.bmp 240 74 - - tabs:A/100,B/80,C/50", "line 1: tab widths are given for every tab or none, and fill the strip's width"},
+        {"controls t.bmp 240 74 - - tabs:A/100,B,C/60", "line 1: tab widths are given for every tab or none, and fill the strip's width"},
+        {"controls t.bmp 240 74 - - tabs:A/x,B/80,C/60", "line 1: a tab's width after '/' is a whole number of pixels from 1"},
+        {"controls t.bmp 240 74 - - tabs:A/0,B/180,C/60", "line 1: a tab's width after '/' is a whole number of pixels from 1"},
+        {"controls t.bmp 240 74 - - tabs:/100,B/80,C/60", "line 1: a tab's width after '/' is a whole number of pixels from 1"},
     };
     for (const Case& c : cases) {
         std::vector<BitmapEntry> entries;
@@ -242,6 +248,13 @@ TEST(ControlStrips, PanelHardwareFramesShowTheirPosition)
     // Each tab frame differs from the others; the cover's frames all differ from the closed one.
     const DibPicture tabs = Draw(Strip("t.bmp", 240, 74, "tabs:Sonar,Radar,Radio"));
     EXPECT_GT(Differences(tabs, 0, tabs, 25, 240, 24), 100);
+    // Given widths, each frame's chosen tab stands up to the top row over exactly its own pixels,
+    // so the picture's tabs lie where a screen's click areas of those widths do.
+    const DibPicture sized = Draw(Strip("t.bmp", 240, 74, "tabs:Sonar/100,Radar/80,Radio/60"));
+    const int32_t edges[] = {0, 100, 180, 240};
+    for (int32_t k = 0; k < 3; ++k)
+        for (int32_t x = 0; x < 240; ++x)
+            EXPECT_EQ(PixelAt(sized, x, k * 25 + 1) != kBitmapKey, x >= edges[k] && x < edges[k + 1]) << "frame " << k << " x " << x;
     const DibPicture cover = Draw(Strip("c.bmp", 60, 6 * 81 - 1, "cover:6"));
     for (int32_t k = 1; k < 6; ++k) {
         EXPECT_GT(Differences(cover, 0, cover, k * 81, 60, 80), 50) << k;

@@ -194,10 +194,10 @@ saveas)
   ;;
 tabs)
   # The scenario panel's tab strip (490, 505, 285 x 25) shows all five names; a click on the
-  # second tab brings it in front. Per tab of the picture (57 pixels each): its dark text pixels
-  # and its light face pixels.
+  # second tab brings it in front. Per tab of the picture (as wide as its click area: 50, 65, 60,
+  # 55, 55 pixels): its dark text pixels and its light face pixels.
   tab_pixels() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 508 && y <= 528 {
-      for (x = 490; x < 775; ++x) { b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3); t = int((x - 490) / 57)
+      for (x = 490; x < 775; ++x) { b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3); t = (x < 540) ? 0 : (x < 605) ? 1 : (x < 665) ? 2 : (x < 720) ? 3 : 4
         if (r < 90 && g < 90 && b < 90) ++ink[t]; if (r > 150 && g > 150 && b > 150) ++face[t] } }
     END { for (t = 0; t < 5; ++t) printf "%d:%d ", ink[t], face[t]; print "" }'; }
   edit "$area" "add platform 2 130 500000 500000" "dump 0.bmp" "click 600 517" "dump 1.bmp" >out.txt || fail "tabs failed: $(cat out.txt err.txt)"
@@ -206,6 +206,14 @@ tabs)
           if (v[2] > most) { most = v[2]; best = t - 1 } } if (best != front) bad = bad " tab " best " is in front"
         if (bad != "") { print bad; exit 1 } }' || fail "picture $f: $(tab_pixels $f.bmp)"
   done
+  # The tab in front stands over its own click area, to the pixel: its face's run along a row
+  # through the strip is the area less the two-pixel bevel each side.
+  face_run() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk -v c=$2 '{ y = 600 - NR } y == 511 {
+      want = $(3 * c + 1) " " $(3 * c + 2) " " $(3 * c + 3); lo = -1
+      for (x = 490; x < 775; ++x) if ($(3 * x + 1) " " $(3 * x + 2) " " $(3 * x + 3) == want) { if (lo < 0) lo = x; hi = x }
+      print lo, hi }'; }
+  [ "$(face_run 0.bmp 515)" = "492 537" ] || fail "the first tab's face runs $(face_run 0.bmp 515), not 492 537 (its area 490-539)"
+  [ "$(face_run 1.bmp 572)" = "542 602" ] || fail "the second tab's face runs $(face_run 1.bmp 572), not 542 602 (its area 540-604)"
   ;;
 *) fail "unknown case $case" ;;
 esac
