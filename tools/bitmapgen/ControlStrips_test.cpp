@@ -150,8 +150,9 @@ TEST(ControlStrips, CaptionsGiveEachFrameItsOwnTextInsideTheFrame)
     const DibPicture blank = Draw(Strip("blank.bmp", 18, 179, "captions:_,_,_,_,_"));
     for (int32_t k = 0; k < 5; ++k) {
         EXPECT_GT(Differences(scale, k * 36, blank, k * 36, 18, 35), 10) << k; // a text in every frame
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GT(Differences(scale, 0, scale, k * 36, 18, 35), 10) << k; // and each its own
+        }
     }
     // The widest caption is made small enough to stay off the frame's edges.
     for (int32_t y = 36 * 4; y < 179; ++y)
