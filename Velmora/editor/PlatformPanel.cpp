@@ -1026,6 +1026,11 @@ void PlatformPanel::OnHullChanged()
         ApplyHullChoice(*p);
     }
     ApplyHullDefaults(*p);
+    // The title names the hull now chosen, and the page count takes the pages it brings (a deck's
+    // aircraft page).
+    UpdateTitle(*p);
+    m_pageCount = CountPages(*p);
+    SetPageTitle(m_pageTitle, m_pageNumber, m_pageCount);
 }
 
 void PlatformPanel::NewHostedAircraft(EditorPlatform& host)

@@ -7,6 +7,7 @@
 #include "Pravel/ComboBox.h"
 #include "Pravel/EditControl.h"
 #include "Pravel/SimpleButton.h"
+#include "Pravel/StaticText.h"
 #include "Velmora/editor/EditorPanelTesting.h"
 #include "Velmora/editor/EditorPlatform.h"
 
@@ -106,6 +107,40 @@ TEST_F(PlatformPanelTest, AHullPickedGetsTheHullsSpeedDepthAndPoints)
     platforms->ApplyHullDefaults(*unknown);
     EXPECT_EQ(unknown->speed, 3);
     EXPECT_EQ(unknown->depth, -50);
+}
+
+// A hull picked from the lists renames the panel's title at once and counts the pages the hull
+// brings: the frigate's deck adds the aircraft page the raft had not.
+TEST_F(PlatformPanelTest, AHullPickedFromTheListsRetitlesThePanelAndCountsItsPages)
+{
+    EditorPlatform* ship = Selected(2, 195);
+    EXPECT_EQ(platforms->PageCount(), 3);
+    // The item whose text starts so.
+    auto pick = [&](int32_t id, const std::string& start) {
+        auto* combo = Control<ComboBox>(id);
+        ASSERT_NE(combo, nullptr) << id;
+        int32_t at = -1;
+        for (int32_t i = 0; i < combo->GetItemCount(); ++i) {
+            char text[128] = {};
+            combo->GetItemText(i, text, sizeof text);
+            at = std::string(text).rfind(start, 0) == 0 ? i : at;
+        }
+        ASSERT_GE(at, 0) << "no item " << start << " in " << id;
+        combo->SelectItem(at);
+        platforms->HandleCommand(id, ComboBox::kItemChosen);
+    };
+    pick(PlatformPanel::kClass, "Brenn");
+    pick(PlatformPanel::kHull, "Brenn");
+    ASSERT_EQ(ship->entity, 130);
+    EXPECT_EQ(platforms->PageCount(), 4);
+    const std::string name = ship->GetName();
+    int32_t titles = 0;
+    for (size_t i = 0; i < panel->children.Count(); ++i)
+        if (auto* text = dynamic_cast<StaticText*>(panel->children.At(i))) {
+            const std::string shown = text->GetText();
+            titles += shown.size() >= name.size() + 3 && shown.compare(shown.size() - name.size() - 3, std::string::npos, " : " + name) == 0;
+        }
+    EXPECT_EQ(titles, 1) << "no title names " << name;
 }
 
 TEST_F(PlatformPanelTest, ApplyingWritesNumbersAsTypedAndDriveableSettingsFollowTheCheck)
