@@ -238,13 +238,17 @@ void MenuPopUp::Show()
 {
     if (items.empty())
         return;
+    const bool wasShown = visible;
     concealed = 0;
     BaseWindow::Show();
     Layout();
     if (!bar)
         Place(x, y);
-    if (root == this && !bar)
+    if (root == this && !bar) {
+        if (!wasShown && !TreeHolds(GetFocusWindow()))
+            focusBefore = GetFocusWindow();
         SetModalWindow(this);
+    }
     InvalidateWin(this);
 }
 
@@ -268,11 +272,18 @@ void MenuPopUp::Hide()
         const InputWindows input = SaveInputWindows();
         if (TreeHolds(input.focus) && TreeHolds(input.capture) && TreeHolds(input.savedFocus) && TreeHolds(input.savedCapture)) {
             SetModalWindow(nullptr);
+            // The keys go back where they went before the menu, when that window still lives;
+            // otherwise to the window under the pointer.
+            RestoreInputWindows(InputWindows{focusBefore, nullptr, nullptr, nullptr});
+            BaseWindow* back = GetFocusWindow();
             GxPoint at{0, 0};
             GetCursorClientPos(&at);
-            if (BaseWindow* top = GetRootWindow())
-                SetFocusWindow(top->FindWin(at.x, at.y));
+            if (!back)
+                if (BaseWindow* top = GetRootWindow())
+                    back = top->FindWin(at.x, at.y);
+            SetFocusWindow(back);
         }
+        focusBefore = nullptr;
     }
     if (bar) {
         InvalidateWin(bar);

@@ -113,6 +113,8 @@ public:
     // (menus that live inside a panel are its children instead).
     int32_t registersAsRoot = 1;
     int32_t grabInput = 0;
+    // Where the keys went before the root menu took them; they go back there when it hides.
+    BaseWindow* focusBefore = nullptr;
     int32_t stayOpen = 0;
     int32_t commandSent = 0;
     GxImage3* backgroundImage = nullptr;

@@ -313,3 +313,43 @@ TEST_F(Menus, AnEditBoxServesAsTheHelpLine)
     SetMenuHelpLineBox(nullptr);
     delete menu;
 }
+
+TEST_F(Menus, KeysGoBackWhereTheyWentBeforeTheMenuWhetherChosenOrDismissed)
+{
+    struct Case {
+        const char* how;
+        bool chartGoes; // the window that had the keys is deleted while the menu is open
+        const char* focusAfter;
+    };
+    const Case cases[] = {
+        {"chosen", false, "chart"},
+        {"dismissed", false, "chart"},
+        {"dismissed", true, nullptr}, // never the window that went
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + (c.chartGoes ? ", the chart gone" : ""));
+        auto* chart = new BaseWindow(root, "chart", 0, 0, 300, 300, 5);
+        chart->Show();
+        SetFocusWindow(chart);
+        auto* menu = Filled(new MenuPopUp(root, "menu", 1, 400, 100), 3);
+        menu->Show();
+        EXPECT_EQ(GetFocusWindow(), menu);
+        if (c.chartGoes)
+            delete chart;
+        if (std::string(c.how) == "chosen")
+            ClickOn(menu, 1);
+        else
+            Click(600, 500);
+        EXPECT_EQ(menu->visible, 0);
+        if (c.focusAfter) {
+            ASSERT_NE(GetFocusWindow(), nullptr);
+            EXPECT_STREQ(GetFocusWindow()->name, c.focusAfter);
+        } else {
+            EXPECT_NE(GetFocusWindow(), static_cast<BaseWindow*>(chart));
+        }
+        delete menu;
+        if (!c.chartGoes)
+            delete chart;
+        SetFocusWindow(nullptr);
+    }
+}
