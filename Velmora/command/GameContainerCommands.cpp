@@ -222,8 +222,9 @@ NavChartFrame* GameContainer::NavScreen()
 
 int32_t GameContainer::HandleTaskBarCommand(int32_t id)
 {
-    // The chart takes its keys first; what it leaves comes here.
-    const bool navKey = (id >= 1059 && id <= 1072) || id == 1093 || id == 1094;
+    // The chart takes its keys first; what it leaves comes here. Pause and the helm orders go to
+    // it from every station, not only while it shows.
+    const bool navKey = id == 1002 || (id >= 1059 && id <= 1072) || id == 1093 || id == 1094;
     if (m_current == kNavScreen || navKey)
         if (NavChartFrame* nav = navKey ? NavScreen() : GetNavChartFrame()) {
             const int32_t taken = nav->DoCommand(id);

@@ -86,7 +86,7 @@ cancel)
   has "$out" "return 3"
   # The rebinding was dropped: a new screen shows the stored keys.
   out=$(probe tab 9419 print)
-  has "$out" 'row 0 2 "Periscope station" "P"'
+  has "$out" 'row 0 2 "Pause or resume the game" "P"'
   # A file that cannot be replaced stays whole: OK reports it and changes nothing.
   chmod 444 install/halvorine.ini
   out=$(probe cmd 9403 ok)
@@ -155,22 +155,22 @@ controls)
   # D is the screenshot's: Yes swaps the two keys.
   out=$(probe tab 9419 cmd 506,0x20002 key D print)
   has "$out" "box 976"
-  has "$out" 'row 0 2 "Periscope station" "D"'
+  has "$out" 'row 0 2 "Pause or resume the game" "D"'
   has "$out" 'row 0 13 "Screenshot" "P"'
   # No keeps both and the row still waits: a free key then binds without a question.
   out=$(probe --no tab 9419 cmd 506,0x20002 key D key "Left Shift" key F print)
   count "$out" "box 976" 1
-  has "$out" 'row 0 2 "Periscope station" "F"'
+  has "$out" 'row 0 2 "Pause or resume the game" "F"'
   has "$out" 'row 0 13 "Screenshot" "D"'
   # Shift alone binds nothing; Shift with a letter shows the Shift text first.
   out=$(probe tab 9419 cmd 506,0x20002 key "Left Shift" print)
-  has "$out" 'row 0 2 "Periscope station" "P"'
+  has "$out" 'row 0 2 "Pause or resume the game" "P"'
   out=$(probe tab 9419 cmd 506,0x20002 key "Shift+F" print ok)
-  has "$out" 'row 0 2 "Periscope station" "Shift+F"'
-  grep -q 'Periscope station.*Shift+F' install/Hotkeys.txt || fail "Hotkeys.txt without the new key"
+  has "$out" 'row 0 2 "Pause or resume the game" "Shift+F"'
+  grep -q 'Pause or resume the game.*Shift+F' install/Hotkeys.txt || fail "Hotkeys.txt without the new key"
   # The new key is kept: a new screen shows it.
   out=$(probe tab 9419 print)
-  has "$out" 'row 0 2 "Periscope station" "Shift+F"'
+  has "$out" 'row 0 2 "Pause or resume the game" "Shift+F"'
   ;;
 game)
   # Options at (690, 380) once the menu is up, the first defaults button (all aids on) and OK; a
