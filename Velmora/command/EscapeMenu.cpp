@@ -156,6 +156,16 @@ void RunMissionStatus(GameContainer& container)
     PauseSinglePlayer(false);
 }
 
+bool SaveRunningMission(bool leaving)
+{
+    if (!g_save || !g_canSave || !g_canSave())
+        return false;
+    PauseSinglePlayer(true);
+    const bool saved = g_save(leaving);
+    PauseSinglePlayer(false);
+    return saved;
+}
+
 void RunEscapeMenu(GameContainer& container)
 {
     const int32_t width = container.w, height = container.h;
@@ -172,23 +182,11 @@ void RunEscapeMenu(GameContainer& container)
     case EscapeMenu::kOptions: container.handleCommand(1300, 0); break;
     case EscapeMenu::kReference: container.HandleTaskBarCommand(1096); break;
     case EscapeMenu::kStatus: RunMissionStatus(container); break;
-    case EscapeMenu::kSave:
-        if (g_save) {
-            PauseSinglePlayer(true);
-            g_save(false);
-            PauseSinglePlayer(false);
-        }
-        break;
+    case EscapeMenu::kSave: SaveRunningMission(false); break;
     case EscapeMenu::kSaveExit:
         // Leaves only once the mission is safely written.
-        if (!g_save)
+        if (!SaveRunningMission(true))
             break;
-        PauseSinglePlayer(true);
-        if (!g_save(true)) {
-            PauseSinglePlayer(false);
-            break;
-        }
-        PauseSinglePlayer(false);
         [[fallthrough]];
     case EscapeMenu::kEnd:
         container.handleCommand(1200, 0);

@@ -50,6 +50,9 @@ public:
 using MissionCanSave = bool (*)();
 using MissionSave = bool (*)(bool leaving); // leaving: the save comes before leaving the mission
 void SetMissionSaver(MissionCanSave canSave, MissionSave save);
+// The mission's save as the escape menu and the save keys make it, the mission paused meanwhile:
+// false when the mission cannot be saved now or the save was not written.
+bool SaveRunningMission(bool leaving);
 
 class GameContainer;
 // The container's use of the menu (its key 1019): made at the screen's centre, run modally, and

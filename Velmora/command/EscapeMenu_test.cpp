@@ -3,6 +3,8 @@
 // keys from the game.
 #include "Velmora/command/EscapeMenu.h"
 
+#include <vector>
+
 #include "Pravel/BButton.h"
 #include "Pravel/TestScreen.h"
 #include "Velmora/command/GameContainerTesting.h"
@@ -200,3 +202,54 @@ TEST_F(EscapeMenuLeaving, TheOptionsKeyShowsTheOptionsAndTheContainerTakesThePau
     EXPECT_EQ(c.handleCommand(1300, 0), 1);
     EXPECT_FALSE(IsPausedLocally());
 }
+
+namespace {
+
+// The saves the keys asked for: the leaving flag of each.
+std::vector<bool> g_saves;
+bool g_canSaveNow = true, g_saveWrites = true;
+bool CanSaveNow() { return g_canSaveNow; }
+bool RecordingSave(bool leaving)
+{
+    g_saves.push_back(leaving);
+    return g_saveWrites;
+}
+
+} // namespace
+
+// Ctrl+S (1016) saves and the mission goes on; Ctrl+Shift+S (1043) saves and then ends as the end
+// key does, but only once the save is written. Neither saves where the mission cannot be saved.
+TEST_F(EscapeMenuLeaving, TheSaveKeysSaveAndTheSecondEndsOnlyOnceTheSaveIsWritten)
+{
+    SetMissionSaver(CanSaveNow, RecordingSave);
+    const struct {
+        int32_t command;
+        bool canSave, writes;
+        std::vector<bool> saves;
+        bool ended;
+    } cases[] = {
+        {1016, true, true, {false}, false},
+        {1016, false, true, {}, false},
+        {1043, true, true, {true}, true},
+        {1043, true, false, {true}, false},
+        {1043, false, true, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " can " << c.canSave << " writes " << c.writes);
+        g_saves.clear();
+        g_canSaveNow = c.canSave;
+        g_saveWrites = c.writes;
+        GameContainer& g = Make();
+        g.SetInputLocked(false);
+        EXPECT_EQ(g.HandleTaskBarCommand(c.command), 1);
+        EXPECT_EQ(g_saves, c.saves);
+        EXPECT_EQ(g.MissionEnded(), c.ended);
+        EXPECT_FALSE(IsPausedLocally()) << "the pause is given back";
+        delete container;
+        container = nullptr;
+        ClearScreenTable();
+        ResetMessageQueue();
+    }
+    SetMissionSaver(nullptr, nullptr);
+}
+

@@ -232,12 +232,18 @@ int32_t GameContainer::HandleTaskBarCommand(int32_t id)
                 return taken;
         }
     switch (id) {
-    case 1016: return 1; // no saver yet
+    case 1016:
+        ClosePanels(true);
+        SaveRunningMission(false);
+        return 1;
     case 1019: RunEscapeMenu(*this); return 1;
     case 1030: SetCompression((m_compression + 1) % 5); return 1;
     case 1031: SetCompression(m_compression == 0 ? 4 : m_compression - 1); return 1;
     case 1017: return handleCommand(1200, 0);
-    case 1043: return 1;
+    case 1043:
+        // Saved first; the end then goes as the end key's.
+        ClosePanels(true);
+        return SaveRunningMission(true) ? handleCommand(1200, 0) : 1;
     case 1052:
         ClosePanels(true);
         return handleCommand(1300, 0);
