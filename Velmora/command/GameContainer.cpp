@@ -58,6 +58,18 @@ const char* T(int32_t id)
     return text ? text : "";
 }
 
+// The group panel loads its buttons' strips again whenever it opens unloaded, whatever folder a
+// station selected last: the strips are in the station folder's task-bar archive.
+class StationGroupPanel : public PopUpButtonPanel {
+public:
+    using PopUpButtonPanel::PopUpButtonPanel;
+    void loadMemObjects() override
+    {
+        StationArchiveScope scope(GetStationFolder(), "taskbar");
+        PopUpButtonPanel::loadMemObjects();
+    }
+};
+
 // The task bar's sixteen elements on the 800 x 600 design screen.
 void FillTaskBarElements(WidgetDefinition* d)
 {
@@ -314,7 +326,7 @@ void GameContainer::BuildTaskBar()
     if (auto* crew = static_cast<CycleButton*>(Element(7500)))
         crew->SetFrame(2);
     const int32_t tb = g_taskBarHeight;
-    m_groupPanel = new PopUpButtonPanel(this, "StationPanel", 0, h - tb - 140, 70, 140, 1800);
+    m_groupPanel = new StationGroupPanel(this, "StationPanel", 0, h - tb - 140, 70, 140, 1800);
     m_groupPanel->SetArchiveName("taskbar");
     m_groupPanel->SetOpener(static_cast<BaseWidget*>(Element(1500)));
     m_groupPanel->Conceal();
@@ -369,15 +381,15 @@ void GameContainer::BuildStationButtons(ControllerDefinition* definition)
     if (!definition || !m_groupPanel)
         return;
     StationArchiveScope scope(GetStationFolder(), "taskbar");
-    int32_t index = 0;
-    for (StationGroup& g : definition->groups) {
-        if (g.entries.empty())
-            continue;
-        const bool nav = g.entries[0].file == "NAV";
-        const int32_t buttonId = nav ? kNavScreen : 100 + index;
-        const char* tip = LoadSubString(g.groupId);
-        m_groupPanel->AddButton(g.name.c_str(), buttonId, 3, 0, 1, tip ? tip : "", g_colours[7], g_colours[10]);
-        ++index;
+    SimpleButton* last = nullptr;
+    for (const auto& [group, buttonId] : GroupButtons()) {
+        const char* tip = LoadSubString(group->groupId);
+        last = m_groupPanel->AddButton(group->name.c_str(), buttonId, 3, 0, 1, tip ? tip : "", g_colours[7], g_colours[10]);
+    }
+    // The panel takes the rows its buttons fill, its foot on the task bar.
+    if (last) {
+        const int32_t height = m_groupPanel->nextY + (m_groupPanel->nextX > 0 ? last->h : 0);
+        m_groupPanel->MoveWindow(0, h - g_taskBarHeight - height, -1, height);
     }
     m_groupPanel->Close(1);
 }
@@ -440,15 +452,46 @@ void GameContainer::RefreshStationButtons()
 {
     if (!m_definition || !m_groupPanel)
         return;
+    for (const auto& [group, buttonId] : GroupButtons())
+        if (buttonId != kNavScreen && !group->entries[0].window)
+            m_groupPanel->EnableButtonById(buttonId, 0);
+}
+
+std::vector<std::pair<StationGroup*, int32_t>> GameContainer::GroupButtons() const
+{
+    // An empty group takes no index; the "NAV" group's button is the navigation screen's.
+    std::vector<std::pair<StationGroup*, int32_t>> buttons;
+    if (!m_definition)
+        return buttons;
     int32_t index = 0;
     for (StationGroup& g : m_definition->groups) {
         if (g.entries.empty())
             continue;
-        const bool nav = g.entries[0].file == "NAV";
-        if (!nav && !g.entries[0].window)
-            m_groupPanel->EnableButtonById(100 + index, 0);
+        buttons.emplace_back(&g, g.entries[0].file == "NAV" ? kNavScreen : 100 + index);
         ++index;
     }
+    return buttons;
+}
+
+void GameContainer::RevealGroupPanel()
+{
+    if (!m_groupPanel)
+        return;
+    // Each tip names the key of the group's hotkey, as the player has bound it now.
+    for (const auto& [group, buttonId] : GroupButtons()) {
+        const char* text = LoadSubString(group->groupId);
+        std::string tip = text ? text : "";
+        const bool hasHotkey = group->groupId >= 6 && group->groupId <= 13;
+        const int32_t key = g_hotkeys && hasHotkey ? g_hotkeys->GetKeyForCommand(1044 + group->groupId - 6) : -1;
+        if (key > 0) {
+            char name[256] = {};
+            g_hotkeys->GetKeyName(key, name, sizeof name, false);
+            tip += "    ";
+            tip += name;
+        }
+        m_groupPanel->SetButtonToolTip(buttonId, tip.c_str(), g_colours[9], g_colours[10]);
+    }
+    m_groupPanel->Reveal();
 }
 
 void GameContainer::DestroyStationWindows()

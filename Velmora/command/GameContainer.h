@@ -7,6 +7,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Pravel/BaseWindow.h"
@@ -24,6 +25,7 @@ class PopUpTextPanel;
 class StationWindow;
 class TextBox;
 struct ControllerDefinition;
+struct StationGroup;
 
 // What the container asks of a multiplayer session; null outside one (the session layer installs
 // itself; tests install a fake).
@@ -204,6 +206,9 @@ public:
 
 private:
     void BuildTaskBar();
+    // The group panel's buttons in order: each non-empty group and its button id.
+    std::vector<std::pair<StationGroup*, int32_t>> GroupButtons() const;
+    void RevealGroupPanel();
     void SelectLog(int32_t index);
     void StartBlink(int32_t index);
     void StopBlinks();

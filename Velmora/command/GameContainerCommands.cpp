@@ -140,12 +140,10 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
         }
         break;
     case 1500:
-        if (m_groupPanel) {
-            if (value == 1)
-                m_groupPanel->Reveal();
-            else
-                m_groupPanel->Conceal();
-        }
+        if (value == 1)
+            RevealGroupPanel();
+        else if (m_groupPanel)
+            m_groupPanel->Conceal();
         break;
     case 1700:
         if (value == 1) {

@@ -428,3 +428,65 @@ TEST_F(ContainerTest, TheBroadbandSonarSilencesTheOwnEngineLoop)
 }
 
 } // namespace
+
+#include <unistd.h>
+
+#include "Pravel/MenuPopUp.h"
+#include "Velmora/graphics/GxArchive.h"
+#include "Velmora/command/WidgetFactory.h"
+
+namespace {
+
+// A station folder "sub" whose task-bar archive holds the group strips, and another station's
+// folder that a station may leave selected.
+struct TwoStationFolders {
+    TwoStationFolders()
+    {
+        root = std::filesystem::temp_directory_path() / ("velmora_groups_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "sub/taskbar");
+        std::filesystem::create_directories(root / "other/taskbar");
+    }
+    ~TwoStationFolders() { std::filesystem::remove_all(root); }
+    std::filesystem::path root;
+};
+
+// The group strips load, when the panel opens, from wherever a station left the folders: the
+// panel must select the station folder's task-bar archive itself, and it stands on the task bar
+// with a row for each group.
+TEST_F(ContainerTest, TheGroupPanelOpensWithItsStripsWhateverFolderAStationSelected)
+{
+    TwoStationFolders folders;
+    FolderArchiveReader archives;
+    layer.UseArchives(&archives, (folders.root / "graphics").string());
+    const std::string wanted = (folders.root / "sub/taskbar").string();
+    std::vector<std::string> from;
+    layer.Serve("GRP.bmp", [&](TestLayer& l) -> GxImage3* {
+        from.push_back(archives.CurrentArchive());
+        return archives.CurrentArchive() == wanted ? l.CreateImage(70, 140, 16, kGxImageMemory, nullptr) : nullptr;
+    });
+    SetStationFolder((folders.root / "sub").string());
+    ControllerTable table;
+    table.Read("[Interface] \"SUB\" 1 [DLL] \"A.DLL\" \"GRP.bmp\" 6 [DLL] \"B.DLL\" \"GRP.bmp\" 7 [Nav] \"GRP.bmp\" 12 [END]", 'e');
+    ControllerDefinition& d = table.definitions.at(0);
+    GameContainer& c = Make(&d);
+    c.BuildStationButtons(&d);
+    PopUpButtonPanel* panel = c.GroupPanel();
+    EXPECT_EQ(panel->y + panel->fullHeight, 600 - TaskBarHeight());
+    EXPECT_EQ(panel->fullHeight, 3 * 46) << "one row of a 70 x 46 button for each group";
+    // Another screen took the panel's pictures; a station selected its own folder since.
+    panel->unloadMemObjects();
+    panel->unloaded = 1;
+    archives.SetArchiveDirectory((folders.root / "other").c_str());
+    from.clear();
+    c.SetInputLocked(false);
+    c.handleCommand(1500, 1);
+    EXPECT_EQ(from, std::vector<std::string>(3, wanted));
+    EXPECT_FALSE(panel->IsConcealed());
+    EXPECT_EQ(panel->height, panel->fullHeight);
+    EXPECT_TRUE(archives.SelectArchive("taskbar"));
+    EXPECT_EQ(archives.CurrentArchive(), (folders.root / "other/taskbar").string()) << "the station's folder is selected again";
+    layer.UseArchives(nullptr, "");
+    SetStationFolder("");
+}
+
+} // namespace
