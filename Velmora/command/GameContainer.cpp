@@ -197,6 +197,36 @@ std::string MakeMenuLabel(int32_t textId, int32_t hotkeyCommand)
     return label;
 }
 
+int32_t MenuLabelColumn(const MenuPopUp& menu, Font* font)
+{
+    int32_t widest = 0;
+    for (const MenuItem& item : menu.items) {
+        const std::string text = item.text.substr(0, item.text.find('\x02'));
+        GxPoint size{static_cast<int32_t>(6 * text.size()), 0};
+        if (font)
+            font->MeasureText(text.c_str(), static_cast<int32_t>(text.size()), &size);
+        widest = std::max(widest, size.x);
+    }
+    return widest + 17;
+}
+
+void ShowOrdersMenu(PopUpMenuPanel& panel, int32_t bottom)
+{
+    for (int32_t i = 0; i < panel.subMenuCount; ++i)
+        if (PanelMenuPopUp* sub = panel.subMenus[i])
+            // The key names stand at the font's tab stop of character 2 (the menu counts its stops from 1).
+            sub->SetTabStop(3, MenuLabelColumn(*sub, panel.menuFont));
+    panel.textColour = g_colours[0];
+    panel.textShadowColour = g_colours[1];
+    panel.frameColour = g_colours[2];
+    panel.highlightTextColour = g_colours[3];
+    panel.highlightShadowColour = g_colours[4];
+    panel.highlightBarColour = g_colours[5];
+    // Laid out once, so the panel knows its full height, then closed until the button opens it.
+    panel.ShowMenu(panel.x, bottom);
+    panel.Conceal();
+}
+
 // ---- Task-bar widgets ------------------------------------------------------------------------
 
 void TaskBarReadOut::DrawBody(GxImage3* surface)

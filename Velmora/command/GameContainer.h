@@ -16,7 +16,9 @@
 #include "Pravel/StaticText.h"
 #include "stations/StationPublic.h"
 
+class Font;
 class HotkeyTable;
+class MenuPopUp;
 class NavChartFrame;
 class MessageLog;
 class PopUpButtonPanel;
@@ -70,6 +72,11 @@ int32_t LocalPauseCount();
 // The text of the id followed, when a key is bound to the hotkey command, by a jump to tab stop 2
 // and the key's name.
 std::string MakeMenuLabel(int32_t textId, int32_t hotkeyCommand);
+// The x of a menu's key column: its widest label (up to the tab) and some room.
+int32_t MenuLabelColumn(const MenuPopUp& menu, Font* font);
+// Colours the orders panel's menus in the host colours, lays them out upwards from bottom and
+// closes the panel, which then opens at the menus' full height.
+void ShowOrdersMenu(PopUpMenuPanel& panel, int32_t bottom);
 void SetContainerHotkeys(const HotkeyTable* hotkeys);
 // The command bound to a key press (its Alt state noted); -1 when none is.
 int32_t HotkeyCommandOf(intptr_t keyData);

@@ -360,7 +360,9 @@ void GameContainer::BuildOrdersPanel()
     const int32_t top = h - TaskBarHeight();
     {
         StationArchiveScope scope(GetStationFolder(), "nav");
-        m_ordersPanel = new PopUpMenuPanel(this, "OrdersPanel", 0, top, 130, 0, "m_midmid.bmp", GetDefaultFont(), 2000);
+        const int32_t modeWidth = layer ? layer->ScreenWidth() : w;
+        Font* font = modeWidth <= 640 ? Shell().smallFont : Shell().plainFont;
+        m_ordersPanel = new PopUpMenuPanel(this, "OrdersPanel", 0, top, 130, 0, "m_midmid.bmp", font, 2000);
     }
     m_ordersPanel->SetArchiveName("nav");
     m_ordersPanel->SetOpener(static_cast<BaseWidget*>(Element(1700)));
@@ -413,7 +415,7 @@ void GameContainer::BuildOrdersPanel()
         m_ordersPanel->AddMenuItem(T(1100), 8027, 8072);
         m_ordersRoot.push_back(1100);
     }
-    m_ordersPanel->Conceal();
+    ShowOrdersMenu(*m_ordersPanel, top);
 }
 
 // ---- Message logs ----------------------------------------------------------------------------

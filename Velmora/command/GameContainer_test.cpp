@@ -489,4 +489,43 @@ TEST_F(ContainerTest, TheGroupPanelOpensWithItsStripsWhateverFolderAStationSelec
     SetStationFolder("");
 }
 
+std::vector<std::string> g_ran;
+const char* TubeLabel(int32_t, int32_t key, int32_t, intptr_t) { return key == 8600 ? "Ext. tube 1: torpedo at M01" : ""; }
+void RunOrder(int32_t code, int32_t key, int32_t value, intptr_t) { g_ran.push_back(std::to_string(code) + " " + std::to_string(key) + " " + std::to_string(value)); }
+
+// The orders button opens the menu the stations registered, its foot on the task bar, and an
+// entry chosen there runs its order once; the panel goes with the choice.
+TEST_F(ContainerTest, TheOrdersButtonShowsTheRegisteredOrdersAndAChoiceRunsOne)
+{
+    g_ran.clear();
+    for (const OrderRegistration& r : {OrderRegistration{8108, 8600, TubeLabel, RunOrder, 0}, OrderRegistration{8108, 8601, TubeLabel, RunOrder, 1}})
+        RegisterNamedRecord(&r);
+    GameContainer& c = Make();
+    c.SetInputLocked(false);
+    c.handleCommand(1700, 1);
+    PopUpMenuPanel* panel = c.OrdersPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->mainMenu, nullptr);
+    EXPECT_EQ(c.OrdersRootItems(), (std::vector<int32_t>{1270, 1097}));
+    Advance(200);
+    EXPECT_GT(panel->fullHeight, 0);
+    EXPECT_EQ(panel->height, panel->fullHeight) << "opened to the menu's height";
+    EXPECT_TRUE(panel->mainMenu->visible);
+    EXPECT_EQ(panel->mainMenu->y + panel->mainMenu->GetHeight(), 600 - TaskBarHeight());
+    EXPECT_EQ(panel->y, panel->mainMenu->y);
+    PanelMenuPopUp* tubes = panel->FindSubMenu(8078);
+    ASSERT_NE(tubes, nullptr);
+    ASSERT_EQ(tubes->ItemCount(), 1) << "only the tube with a label is offered";
+    EXPECT_EQ(tubes->Item(0).text, "Ext. tube 1: torpedo at M01");
+    // Pointing at the root's tube item opens its submenu; a click on the entry fires.
+    const int32_t rowHeight = panel->mainMenu->GetHeight() / panel->mainMenu->ItemCount();
+    Move(panel->mainMenu->x + 10, panel->mainMenu->y + rowHeight / 2);
+    Advance(1000);
+    ASSERT_TRUE(tubes->visible);
+    Click(tubes->x + 20, tubes->y + tubes->GetHeight() / 2);
+    EXPECT_EQ(g_ran, std::vector<std::string>{"8108 8600 0"});
+    EXPECT_EQ(c.OrdersPanel(), nullptr) << "the panel goes once an order is chosen";
+    ClearNamedRecords();
+}
+
 } // namespace

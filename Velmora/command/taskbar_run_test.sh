@@ -3,7 +3,10 @@
 # install.
 #   taskbar_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: groups (from the main menu into Skerry Sound, a click on Grp opens the group panel with
-# its eight pictures and no error box; a click on its Sonar button then shows the sonar station).
+# its eight pictures and no error box; a click on its Sonar button then shows the sonar station),
+# orders (in Skerry, M01 designated to external tube 1 on the target display, a click on Ord
+# opens the orders menu on the task bar, the pointer on "Fire tube" opens its tube entry, and a
+# click on that entry launches the torpedo).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,6 +25,12 @@ box_sum() {
   for y in $(seq "$3" "$5"); do for x in $(seq "$2" "$4"); do echo "$x $y"; done; done | pixels "$1" |
     awk '{ s = (s * 31 + $3 * 7 + $4 * 3 + $5) % 1000003 } END { print s + 0 }'
 }
+# How many pixels of a box are of the menus' text colour (amber: red high, blue low).
+amber() {
+  for y in $(seq "$3" "$5"); do for x in $(seq "$2" "$4"); do echo "$x $y"; done; done | pixels "$1" |
+    awk '$3 > 180 && $4 > 140 && $5 < 150 { ++n } END { print n + 0 }'
+}
+
 case $case in
 groups)
   # The logo, Single mission, Skerry Sound, OK and the brief's Start, as a new player goes; Grp
@@ -56,6 +65,21 @@ groups)
   [ "$a" != "$b" ] || { echo "the Sonar button showed no other station"; exit 1; }
   if grep -E "Dib Util|could not be loaded" err.txt; then echo "a picture did not load"; exit 1; fi
   echo "eight group buttons over the task bar; Sonar switched the station"
+  ;;
+orders)
+  # M01 designated to external tube 1 at 2 s (the target display's contact list and EXT 1), Ord
+  # at 8 s, the pointer on the root's first item ("Fire tube") at 9 s, its entry at 10 s.
+  { click 8000 60 575; echo "9000 move 40 495"; } >events.txt
+  run --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 196
+  # The menu stands on the task bar at the left, its amber texts over the station.
+  [ "$(amber D/last.bmp 0 470 120 548)" -gt 60 ] || { echo "no orders menu over the task bar"; exit 1; }
+  [ "$(amber D/last.bmp 85 485 300 505)" -gt 60 ] || { echo "no tube entry beside Fire tube"; exit 1; }
+  { click 8000 60 575; echo "9000 move 40 495"; click 10000 180 495; } >events.txt
+  run --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 1000 --combat-log
+  read -r _ t torpedo _ < <(grep '^launch ' out.txt)
+  [ -n "${torpedo:-}" ] || { echo "the tube's entry launched nothing"; grep -i -e tube -e crew err.txt | tail; exit 1; }
+  [ "$(amber D/last.bmp 0 470 120 548)" -lt 10 ] || { echo "the orders menu stayed open"; exit 1; }
+  echo "the orders menu's tube entry launched $torpedo at $t s"
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
