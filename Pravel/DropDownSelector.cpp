@@ -380,6 +380,7 @@ void DropDownSelector::WMLButtonDown(int32_t, int32_t)
     if (!enabled)
         return;
     state = state == 1 ? 2 : 1;
+    pressed = true;
     if (list)
         ToggleList(true);
     InvalidateThisWin();
@@ -387,7 +388,11 @@ void DropDownSelector::WMLButtonDown(int32_t, int32_t)
 
 void DropDownSelector::WMLButtonUp(int32_t, int32_t)
 {
-    if (!enabled || list || entries.empty())
+    // Only the release of a press on the selector steps it, not one whose press went to a window
+    // that this screen has replaced since.
+    const bool own = pressed;
+    pressed = false;
+    if (!own || !enabled || list || entries.empty())
         return;
     if (!keepState)
         state = 2;

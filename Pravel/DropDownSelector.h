@@ -110,5 +110,7 @@ private:
 
     std::vector<std::string> entries;
     int32_t selected = -1;
+    // A press on the selector whose release has not come yet.
+    bool pressed = false;
     std::string bitmap;
 };

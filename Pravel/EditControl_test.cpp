@@ -109,6 +109,36 @@ TEST_F(ValueEditors, ASelectorWithoutAListCyclesAndReportsEachClick)
     EXPECT_EQ(ChoiceCommands(91).size(), 2u);
 }
 
+// A press that another window took (a button that brought up the selector's screen) ends over the
+// selector: its release is no click on the selector and chooses nothing.
+TEST_F(ValueEditors, ASelectorStepsOnlyOnTheReleaseOfItsOwnPress)
+{
+    struct Case {
+        const char* what;
+        bool pressHere;
+        int32_t chosen;
+        size_t commands;
+    };
+    const Case cases[] = {
+        {"press and release on it", true, 1, 1},
+        {"a release alone", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto* s = new DropDownSelector(panel.get(), 93, 100, 100, nullptr, 0xFFFFFF, 0, 0, 0);
+        s->Show();
+        s->AddItem("Loaded", 0);
+        s->AddItem("Empty", 0);
+        s->SelectByIndex(0);
+        panel->commands.clear();
+        if (c.pressHere)
+            Down(s->x + 5, s->y + 5);
+        Up(s->x + 5, s->y + 5);
+        EXPECT_EQ(s->GetSelectedIndex(), c.chosen) << c.what;
+        EXPECT_EQ(ChoiceCommands(93).size(), c.commands) << c.what;
+        delete s;
+    }
+}
+
 TEST_F(ValueEditors, WidthsGrowUnderTheMaximumAndNeverShrink)
 {
     auto* s = new DropDownSelector(panel.get(), 90, 100, 100, nullptr, 0xFFFFFF, 0, 0, 0);
