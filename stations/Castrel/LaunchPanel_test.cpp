@@ -25,6 +25,9 @@ struct FakePanelHost {
     std::vector<std::pair<int32_t, int32_t>> groups; // panel groups selected (id, 1 hide / 0 show)
     std::map<int32_t, int32_t> readout;             // last number shown per element
     std::map<int32_t, int32_t> periods;             // period of each timer started, ms
+    std::map<int32_t, std::string> text;            // last text shown per element
+    std::map<int32_t, std::vector<std::string>> items; // a drop-down's entries as last filled
+    std::map<int32_t, int32_t> shownChoice;         // a drop-down's position as last chosen
 };
 FakePanelHost* g_host = nullptr;
 
@@ -37,6 +40,13 @@ int32_t DoWidget(WidgetDefinition* d, _Action* a)
 {
     if (a->code == DLLACTION_ENABLE)
         g_host->enabled[d->id] = static_cast<int32_t>(a->value);
+    else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 1 && a->pointer)
+        g_host->text[d->id] = reinterpret_cast<const char*>(a->pointer);
+    else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 10 && a->pointer) {
+        const auto* names = reinterpret_cast<const char* const*>(a->pointer);
+        g_host->items[d->id].assign(names, names + a->count);
+    } else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 4 && a->pointer)
+        g_host->shownChoice[d->id] = *reinterpret_cast<const int32_t*>(a->pointer);
     else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 2 && a->pointer > 1)
         g_host->readout[d->id] = *reinterpret_cast<const int32_t*>(a->pointer);
     else if (a->code == DLLACTION_WIDGETSETTING && a->operation == 2 && a->pointer == 1) {
@@ -67,21 +77,24 @@ void StartTimer(int32_t id, int32_t period)
 }
 bool StopTimer(int32_t id) { return g_host->timers.erase(id) != 0; }
 
+// The panel on the fake host, given the platform and shown (activated) as the host does.
+void ShowPanel(LaunchPanel& panel, FakePanelHost& host, WeaponPlatform& platform)
+{
+    g_host = &host;
+    panel.host.doWidgetAction = &DoWidget;
+    panel.host.widgetValue = &ReadWidget;
+    panel.host.sendActions = &Send;
+    panel.host.definition = &Definition;
+    panel.host.startTimer = &StartTimer;
+    panel.host.removeTimer = &StopTimer;
+    panel.SetPlatform(&platform);
+    std::vector<_Action> out;
+    panel.Activate(out);
+}
+
 class LaunchPanelTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_host = &host;
-        panel.host.doWidgetAction = &DoWidget;
-        panel.host.widgetValue = &ReadWidget;
-        panel.host.sendActions = &Send;
-        panel.host.definition = &Definition;
-        panel.host.startTimer = &StartTimer;
-        panel.host.removeTimer = &StopTimer;
-        panel.SetPlatform(&model.platform);
-        std::vector<_Action> out;
-        panel.Activate(out);
-    }
+    void SetUp() override { ShowPanel(panel, host, model.platform); }
     void TearDown() override { g_host = nullptr; }
     // Steps the model and the panel's 250 ms update together.
     void RunTo(double t)
@@ -370,6 +383,63 @@ TEST_F(LaunchPanelTest, PresetEditsCommitWithinTheBandAndOnlyWhileTheyMayBeEdite
     Press(14442, ceiling);
     EXPECT_EQ(type.I16(8), inside);
     EXPECT_EQ(host.enabled[14442], 0);
+}
+
+// The weapon names of the per-submarine texts: the loadout file's torpedo and the built-in load's.
+std::string WeaponTexts(int32_t id)
+{
+    return id == 403 ? "900:Heavy torpedo" : id == 404 ? "1396:Vel-53 torpedo" : "";
+}
+
+// Showing the panel, for a boat with a loadout file or with the built-in load and its first tube
+// loaded or emptied before, names what the tube holds, points its drop-down at that, and leaves the
+// tube as it was: no load, no unload, no weapon choice pending.
+TEST(LaunchPanelShown, ShowingThePanelNamesTheTubesLoadAndChangesNothing)
+{
+    struct Case {
+        bool builtInLoad, emptied;
+        const char* name;
+    };
+    const Case cases[] = {
+        {false, false, "Heavy torpedo"},
+        {true, false, "Vel-53 torpedo"},
+        {false, true, "-----"},
+        {true, true, "-----"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.builtInLoad ? "built-in load" : "loadout file") + (c.emptied ? ", tube emptied" : ", tube loaded");
+        FireControlServices services;
+        services.subText = &WeaponTexts;
+        SteppedPlatform model(false, nullptr, services, c.builtInLoad);
+        Tube* tube = model.platform.GetTube(0);
+        ASSERT_NE(tube, nullptr) << what;
+        if (c.emptied) {
+            ASSERT_TRUE(tube->SetLoadingWeapon(-1, model.now)) << what;
+            model.StepTo(2000, 5);
+        }
+        ASSERT_EQ(tube->GetLoadingStatus(), LoadingStatusNone) << what;
+        const int32_t loaded = tube->GetLoadedWeapon();
+        ASSERT_EQ(loaded >= 0, !c.emptied) << what;
+
+        FakePanelHost host;
+        LaunchPanel panel;
+        ShowPanel(panel, host, model.platform);
+        for (int32_t i = 0; i < 20; ++i) {
+            model.StepTo(model.now + 0.25);
+            panel.Update();
+        }
+        EXPECT_EQ(host.text[14422], c.name) << what;
+        const std::vector<std::string>& items = host.items[kFirstDropDown];
+        const int32_t position = host.shownChoice.count(kFirstDropDown) ? host.shownChoice[kFirstDropDown] : -1;
+        if (position < 0 || position >= static_cast<int32_t>(items.size()))
+            ADD_FAILURE() << what << ": the drop-down shows no entry";
+        else
+            EXPECT_EQ(items[position], c.name) << what << ": the drop-down shows another weapon";
+        EXPECT_EQ(tube->GetLoadedWeapon(), loaded) << what;
+        EXPECT_EQ(tube->GetLoadingStatus(), LoadingStatusNone) << what;
+        EXPECT_TRUE(host.timers.empty()) << what << ": a weapon choice is pending";
+        g_host = nullptr;
+    }
 }
 
 } // namespace

@@ -134,7 +134,10 @@ public:
 // "T STATION KIND OLD NEW" and launches as "T STATION launch WEAPON".
 class SteppedPlatform {
 public:
-    explicit SteppedPlatform(bool quick = false, const GameDatabaseInterface* database = nullptr)
+    // With builtInLoad the boat has no loadout stream and carries the inventory's built-in load.
+    explicit SteppedPlatform(bool quick = false, const GameDatabaseInterface* database = nullptr, const FireControlServices& services = {},
+                             bool builtInLoad = false)
+        : platform(services)
     {
         settings.quick = quick;
         own.Depth = 60;
@@ -146,7 +149,7 @@ public:
         platform.SetCallbacks(&Notified, &Launched, this);
         const std::vector<uint8_t> bytes = SampleLoadoutStream();
         MemoryStream stream(bytes.data(), bytes.size());
-        platform.LoadWeaponState(&stream, false);
+        platform.LoadWeaponState(builtInLoad ? nullptr : &stream, false);
     }
     void StepTo(double until, double step = 0.25)
     {
