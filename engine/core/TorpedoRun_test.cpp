@@ -340,7 +340,8 @@ TEST(MissileRun, FliesEachWaypointInTurnThenDivesAtTheLast)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DrawnSea sea; // the sea it leaves and dives into
-        const auto [lx, ly] = c.points.back();
+        // A lambda takes no structured binding (clang before 16).
+        const double lx = c.points.back().first, ly = c.points.back().second;
         if (c.land)
             sea.ground = [lx, ly](double x, double y) { return std::hypot(x - lx, y - ly) < 3000 ? 10.0 : -500.0; };
         RunFixture f("MissileRun.txt");
