@@ -255,17 +255,9 @@ NavPopupMenu* NavWindow::NewMenu(const char* name, bool root, TacticalObject* su
 void NavWindow::ShowMenu(NavPopupMenu* root)
 {
     root->ForEachInTreeOf([this](MenuPopUp* m) {
-        // Tab stop 2: the widest label of the menu and some room.
-        int32_t widest = 0;
-        for (const MenuItem& item : m->items) {
-            const std::string text = item.text.substr(0, item.text.find('\x02'));
-            GxPoint size{static_cast<int32_t>(6 * text.size()), 0};
-            if (menuFont)
-                menuFont->MeasureText(text.c_str(), static_cast<int32_t>(text.size()), &size);
-            widest = std::max(widest, size.x);
-        }
         // The key names stand at the font's tab stop of character 2 (the menu counts its stops from 1).
-        m->SetTabStop(3, widest + 17);
+        m->SetTabStop(3, MenuLabelColumn(*m, menuFont));
+
         m->SetFrameColor(0x50342C);
         m->SetTextColor(0x59FA00);
         m->SetTextShadowColor(0x7C6D5B);
