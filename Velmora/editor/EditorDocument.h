@@ -183,6 +183,10 @@ public:
     bool typeChecked[6] = {true, true, true, true, true, true};
     // A category out of the items' list never shows by type.
     bool IsTypeChecked(int32_t category) const;
+    bool IsSideChecked(int32_t side) const { return side >= 0 && side <= 8 && sideChecked[side]; }
+    // Whether the side and type filters let the platform show.
+    bool FiltersShow(const EditorPlatform& p) const;
+
     // Side n's platforms (with the air corridors for side 8) shown as far as their type and group
     // let them, or hidden; the side's check takes the state.
     void ShowSide(int32_t side, bool visible);

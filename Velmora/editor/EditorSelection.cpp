@@ -68,6 +68,8 @@ bool EditorDocument::IsTypeChecked(int32_t category) const
     return false;
 }
 
+bool EditorDocument::FiltersShow(const EditorPlatform& p) const { return IsTypeChecked(p.category) && IsSideChecked(p.side); }
+
 void EditorDocument::ShowSide(int32_t side, bool visible)
 {
     if (side < 0 || side > 8)
@@ -94,7 +96,8 @@ void EditorDocument::ShowPlatformType(bool visible, int32_t category)
         if (o->GetKind() != kEditorPlatform)
             continue;
         auto* p = static_cast<EditorPlatform*>(o);
-        if (p->category == category && (!visible || (p->side >= 0 && p->side <= 8 && sideChecked[p->side])))
+        if (p->category == category && (!visible || IsSideChecked(p->side)))
+
             p->SetVisibleAll(visible ? 1 : 0, tacticDisplay);
     }
 }

@@ -78,9 +78,9 @@ void ShowGroup(EditorDocument& document, EditorGroup* group, bool shown)
         // platform of a hidden side or kind, nor goals while goals are hidden.
         bool show = shown;
         if (o->GetKind() == kEditorPlatform) {
-            auto* p = static_cast<EditorPlatform*>(o);
-            show = show && document.IsTypeChecked(p->category) && p->side >= 0 && p->side <= 8 && document.sideChecked[p->side];
-        } else if (o->GetKind() == kEditorGoalMarker) {
+            show = show && document.FiltersShow(*static_cast<EditorPlatform*>(o));
+        } else
+ if (o->GetKind() == kEditorGoalMarker) {
             show = show && document.typeChecked[5];
         } else {
             continue;
