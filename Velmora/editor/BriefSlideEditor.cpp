@@ -14,6 +14,7 @@
 #include "Velmora/editor/GoalTree.h"
 #include "Velmora/editor/LoadCampaignDialog.h"
 #include "Velmora/frontend/FileChooser.h"
+#include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/missions/ScenarioRecords.h"
 #include "platform/Paths.h"
 
@@ -246,8 +247,15 @@ void BriefSlideEditor::SaveBrief()
     const std::string name = Choose(FileChooser::kSave, "grp", m_scenario, false, nullptr);
     if (name.empty())
         return;
+    // The package is the chosen name less its last extension: "KeldranBrief.v2.grp" is a package
+    // of its own, never KeldranBrief. The chooser asked when its .grp is there; its other two files
+    // are replaced with it, so they ask the same when they stand alone.
+    const std::string package = BriefPackageName(name);
+    const auto there = [this, &package](const char* extension) { return platform::FileExists(platform::JoinPath(m_scenario, package + extension)); };
+    if (!there(".grp") && (there(".ndx") || there(".agg")) && !CampaignTextBox(167, 46, true))
+        return;
     std::string why;
-    if (!m_tree->SavePackage(name.substr(0, name.find('.')), m_scenario, m_work, {m_campaign, m_missionIndex, "."}, &why))
+    if (!m_tree->SavePackage(package, m_scenario, m_work, {m_campaign, m_missionIndex, "."}, &why))
         CampaignMessage("The brief was not saved: " + why + ".");
 }
 
@@ -269,7 +277,7 @@ void BriefSlideEditor::LoadBrief()
     ShowSlide();
     ShowPanel(false);
     // An empty tree alone would not tell the author why: say what the package lacks.
-    const std::string package = name.substr(0, name.find('.'));
+    const std::string package = BriefPackageName(name);
     if (!m_tree->root)
         CampaignMessage(package + " has nothing to place: it names no campaign of the Scenario folder.");
     else if (m_tree->SlideNodes().empty())

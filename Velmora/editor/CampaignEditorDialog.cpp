@@ -51,15 +51,22 @@ bool CampaignMessage(const std::string& text, bool question)
     return answer == platform::IDYES || answer == platform::IDOK;
 }
 
+bool CampaignTextBox(int32_t text, int32_t caption, bool question)
+{
+    EditorDocument* document = GetEditorDocument();
+    if (document)
+        return document->ShowMessage(text, caption, question ? kEditorIconQuestion : kEditorIconError) == 1;
+    const uint32_t buttons = question ? platform::MB_YESNO | platform::MB_ICONQUESTION : platform::MB_OK | platform::MB_ICONERROR;
+    const int32_t answer = ShowMessageBox(EditorText(text), EditorText(caption), buttons);
+    return answer == platform::IDYES || answer == platform::IDOK;
+}
+
 void PrepareCampaignChooser(FileChooser& chooser, const std::string& folder)
 {
     chooser.SetFolder(folder);
     chooser.messageBox = [](int32_t text, int32_t caption, uint32_t buttons) {
         const bool question = (buttons & 0x0F) == platform::MB_YESNO;
-        EditorDocument* document = GetEditorDocument();
-        const int32_t answer = document ? document->ShowMessage(text, caption, question ? kEditorIconQuestion : kEditorIconError)
-                                        : ShowMessageBox(EditorText(text), EditorText(caption), buttons);
-        const bool yes = document ? answer == 1 : answer == platform::IDYES || answer == platform::IDOK;
+        const bool yes = CampaignTextBox(text, caption, question);
         if (question)
             return yes ? platform::IDYES : platform::IDNO;
         return yes ? platform::IDOK : platform::IDCANCEL;

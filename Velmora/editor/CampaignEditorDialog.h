@@ -21,6 +21,8 @@ bool IsCampaignWord(const std::string& name);
 // A message box whose text is given whole (caption 359): through the editor's document when there
 // is one, so that the headless tools see it; question boxes answer true for Yes.
 bool CampaignMessage(const std::string& text, bool question = false);
+// A box of a catalog text: the document's when there is one; a question answers true for Yes.
+bool CampaignTextBox(int32_t text, int32_t caption, bool question);
 // A file chooser of the campaign dialogs (id 8001, 290 x 370) on that folder, its questions and
 // refusals shown as the document's boxes.
 void PrepareCampaignChooser(FileChooser& chooser, const std::string& folder);

@@ -166,6 +166,33 @@ KeldranBrief|KeldranBrief has nothing to place: it names no campaign of the Scen
 Stray|Stray has nothing to place: no slide of it belongs to the campaign's missions.
 ROWS
   ;;
+packagename)
+  # A name with two dots is a package of its own: saved as KeldranBrief.v2.grp, the sample's
+  # KeldranBrief stays byte for byte and nothing is asked; the package written is asked about
+  # before it is replaced, by its .grp or by its other files alone; Load Brief names it whole.
+  printf 'BMr' >"$scen/r.bmp"
+  for e in ndx grp agg; do cp "$scen/KeldranBrief.$e" keep.$e; done
+  slide=("cmd 19707" "dialog press 100" 'dialog pick 100 "Patrol.cam"' "dialog pick 200 0" "dialog ok"
+    "dialog choose 300 0" "dialog type 601 r.bmp" "dialog press 200" "dialog choose 300 0" "dialog press 400")
+  same() { for e in ndx grp agg; do cmp -s "$1.$e" "$2.$e" || fail "$2.$e was replaced"; done; }
+  edit "${slide[@]}" "dialog file KeldranBrief.v2.grp" >out.txt || fail "the save failed: $(cat out.txt)"
+  absent "box "
+  same keep "$scen/KeldranBrief"
+  for e in ndx grp agg; do cp "$scen/KeldranBrief.v2.$e" v2.$e; done
+  # No to the question keeps the package; with its .grp gone its .ndx alone asks the same.
+  for gone in - grp; do
+    [ $gone = grp ] && rm "$scen/KeldranBrief.v2.grp" "$scen/KeldranBrief.v2.agg"
+    edit "${slide[@]}" "answer no" "dialog file KeldranBrief.v2.grp" >out.txt || fail "the second save failed: $(cat out.txt)"
+    grep -q '^box 167 no$' out.txt || fail "replacing KeldranBrief.v2 (without $gone) was not asked: $(cat out.txt)"
+    cmp -s v2.ndx "$scen/KeldranBrief.v2.ndx" || fail "KeldranBrief.v2.ndx was replaced after No"
+  done
+  [ -e "$scen/KeldranBrief.v2.grp" ] && fail "No wrote KeldranBrief.v2.grp"
+  same keep "$scen/KeldranBrief"
+  # The sample's own package (no campaign in its header) under a name with two dots.
+  for e in ndx grp agg; do cp keep.$e "$scen/Keldran.v2.$e"; done
+  edit "cmd 19707" "dialog press 800" "dialog file Keldran.v2.grp" >out.txt || fail "Load Brief failed: $(cat out.txt)"
+  expect 'boxtext "Keldran.v2 has nothing to place: it names no campaign of the Scenario folder."'
+  ;;
 *) fail "unknown case $case" ;;
 esac
 echo "campaigndialogs $case ok"
