@@ -83,6 +83,7 @@ void EditorDocument::Clear()
     ClearUniqueNames();
     modified = 0;
     fileName.clear();
+    fileNameOffered = false;
     intelMessage.Clear();
     description.Clear();
     taskingMessage.Clear();

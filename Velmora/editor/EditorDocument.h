@@ -240,6 +240,8 @@ public:
     int32_t noMission = 1;
 
     std::string fileName;
+    // An import has no file of its own yet: fileName is only the name its first Save offers.
+    bool fileNameOffered = false;
     std::string password;
     uint8_t atWar[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     int32_t highestGoalId = 0;

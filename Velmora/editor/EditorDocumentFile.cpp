@@ -126,10 +126,12 @@ bool EditorDocument::FinishLoad(bool loaded, bool allowLegacy)
         GetEditorFamily().nextGoalId = std::max(GetEditorFamily().nextGoalId, highestGoalId);
     }
     fileName = GetPath();
+    fileNameOffered = allowLegacy;
     if (allowLegacy) {
+        // Only the last extension goes: "Old.v2.lgu" offers "Old.v2.mu".
         const size_t start = NameStart(fileName);
-        const size_t dot = fileName.find('.', start);
-        if (dot != std::string::npos)
+        const size_t dot = fileName.rfind('.');
+        if (dot != std::string::npos && dot >= start)
             fileName.resize(dot);
         fileName += ".mu";
     }
@@ -775,6 +777,7 @@ bool EditorDocument::WriteMission(std::string& path)
         return false;
     path = target;
     fileName = path;
+    fileNameOffered = false;
     if (m_services.applyPanels)
         m_services.applyPanels();
     DebugPrint("Trying to write to file %s\n", path.c_str());

@@ -755,7 +755,8 @@ void MissionEditor::ImportMission()
 
 void MissionEditor::Save()
 {
-    if (m_document->fileName.empty()) {
+    // An import is saved where the user chooses, never over the file its name came from.
+    if (m_document->fileName.empty() || m_document->fileNameOffered) {
         SaveAs();
         return;
     }

@@ -6,7 +6,7 @@
 # text label tool), display (the display switches with their checks), picking (overlapping icons),
 # formations (task groups' formation names), tool (delete, spin boxes and the dialogs' item data as the
 # screen has them), viewfilter (the side filter over a shown group), import (Mission > Import),
-# saveas (Save As of a mission with a password), tabs (the scenario panel's five view tabs).
+# importsave (an import's first Save chooses its file), saveas (Save As of a mission with a password), tabs (the scenario panel's five view tabs).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -183,6 +183,31 @@ import)
   grep -qE '^object [0-9]+ 2 1 0 "Submarine" 500000.0 500000.0 ' out.txt || fail "nothing imported: $(cat out.txt)"
   expect 'node 0 0 - "old.mu"'
   expect "box 360 no"
+  ;;
+importsave)
+  # An import has no file yet: Save goes through the chooser, which offers the name less its last
+  # extension and asks before it replaces the author's file; No leaves that file byte for byte.
+  # The missions: a text label, which passes the check before saving, in the older version.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  "$bin/missionedit" --root install "$area" 'add label 500000 500000 "Old"' "save $scen/old.mu" >made.txt 2>&1 \
+    || fail "no mission to start from: $(cat made.txt)"
+  sed 's/^VERSION 2$/VERSION 1/' "$scen/old.mu" >"$scen/old.lgu"
+  cp "$scen/old.mu" "$scen/old.v2.mu"
+  cp "$scen/old.lgu" "$scen/old.v2.lgu"
+  cp "$scen/old.mu" keep.mu
+  for name in old old.v2; do
+    edit "cmd 19705" "dialog file $name.lgu" "cmd 31000" "dialog ctl" "answer no" "dialog ok" >out.txt \
+      || fail "the save of $name failed: $(cat out.txt err.txt)"
+    grep -qE "^ctl 8004 edit [0-9]+ [0-9]+ colour=0x[0-9A-F]+ \"$name.mu\"$" out.txt || fail "$name.mu was not offered: $(cat out.txt)"
+    grep -q '^box 167 no$' out.txt || fail "replacing $name.mu was not asked: $(cat out.txt)"
+    grep -q '^wrote ' out.txt && fail "the import of $name was written: $(cat out.txt)"
+    cmp -s keep.mu "$scen/$name.mu" || fail "$name.mu was replaced"
+  done
+  # Saved once where the user chose, the next Save writes there without a chooser.
+  edit "cmd 19705" "dialog file old.lgu" "cmd 31000" "dialog file new.mu" "cmd 31000" >out.txt || fail "the import's saves failed: $(cat out.txt err.txt)"
+  [ "$(grep -c '^wrote .*/new.mu [0-9]*$' out.txt)" = 2 ] || fail "not saved twice as new.mu: $(cat out.txt)"
+  [ "$(grep -c '^dialog open filechooser' out.txt)" = 2 ] || fail "the second save asked for a name: $(cat out.txt)"
+  cmp -s keep.mu "$scen/old.mu" || fail "old.mu was replaced"
   ;;
 saveas)
   # With a password, Save As offers the packed name: with twice.mu and twice.mup both there, the
