@@ -702,10 +702,11 @@ bool MissionEditor::SaveAs()
     std::string path;
     if (!ChooseFile(FileChooser::kSave, pattern.c_str(), bare.empty() ? bare : m_document->SavedPath(bare), path))
         return false;
-    if (m_document->WriteMission(path)) {
-        m_document->AddRecentFile(WrittenName(path), false);
-        FillRecentMenu();
-    }
+    // A file that could not be written is no save: the question's callers keep the mission.
+    if (!m_document->WriteMission(path))
+        return false;
+    m_document->AddRecentFile(WrittenName(path), false);
+    FillRecentMenu();
     return true;
 }
 

@@ -6,7 +6,8 @@
 # shows it, and the panel left is applied to the object it showed), pending (Save, Save As and
 # Exit's question take the panel's typed values first), pattern (a tactic chosen in the panel but
 # never placed on the map goes with its tool; a dragged object's panel shows where it went),
-# goalposition (the goal panel's latitude and longitude boxes move the goal).
+# goalposition (the goal panel's latitude and longitude boxes move the goal), failedsave (a save
+# that could not be written stops the command that asked for it).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editkeep_$case
@@ -105,6 +106,28 @@ goalposition)
 3100|57-20|0xFFFFFF|y
 3150|005-10|0xFFFFFF|y
 3100|80-00|0x0000FF|n
+ROWS
+  ;;
+failedsave)
+  # A save that could not be written (a folder stands where the file goes) is no save: each command
+  # that asked to save first stops, and the mission keeps the edit (Brenn's speed typed in).
+  mkdir "$scen/Stuck.mu"
+  cp "$scen/Keldran.ms" "$scen/Other.ms"
+  while IFS='|' read -r command after; do
+    eval "edit \"\$keldran\" 'recent add Other.ms' 'panel 5' 'panel type 350 9' 'panel none' 'cmd $command' $after \
+      'dialog file Stuck.mu' 'get 5 speed' list" >out.txt || fail "[$command] failed: $(cat out.txt err.txt)"
+    grep -q '^box 360 ' out.txt || fail "[$command] did not ask to save: $(cat out.txt)"
+    grep -q '^box 388 ' out.txt || fail "[$command] did not say the save failed: $(cat out.txt)"
+    expect "value 5 speed 9"
+    [ "$(grep -c '^object ' out.txt)" = 16 ] || fail "[$command] the mission went: $(cat out.txt)"
+    [ "$(grep -c '^dialog open filechooser' out.txt)" = 1 ] || fail "[$command] went on to its own chooser: $(cat out.txt)"
+  done <<'ROWS'
+51000|
+11000|
+21000|
+19705|
+19710|
+19708|'dialog pick 100 "Patrol.cam"' 'dialog pick 200 0' 'dialog ok'
 ROWS
   ;;
 *) fail "unknown case $case" ;;
