@@ -14,12 +14,13 @@ int16_t DialogHandCursor = 0;
 namespace {
 
 constexpr size_t kNameSize = 256;
-// By piece, then the tile and the two button strips.
-char g_names[FramedDialog::kPieceCount + 3][kNameSize] = {
+// By piece, then the tile and the button strips: OK, Cancel, Yes and No.
+char g_names[FramedDialog::kPieceCount + 5][kNameSize] = {
     "DI_UPLFT.bmp", "DI_UPRT.bmp", "DI_BTMLFT.bmp", "DI_BTMRT.bmp", "DI_UPMID.bmp", "DI_BTMMID.bmp",
-    "DI_MIDLFT.bmp", "DI_MIDRT.bmp", "DI_MIDMID.bmp", "DI_BTNS.bmp", "DI_BTNS.bmp",
+    "DI_MIDLFT.bmp", "DI_MIDRT.bmp", "DI_MIDMID.bmp", "DI_BTNS.bmp", "DI_BTNS.bmp", "DI_BTNS.bmp", "DI_BTNS.bmp",
 };
-constexpr int32_t kTileSlot = FramedDialog::kPieceCount, kOkSlot = kTileSlot + 1, kCancelSlot = kTileSlot + 2;
+constexpr int32_t kTileSlot = FramedDialog::kPieceCount, kOkSlot = kTileSlot + 1, kCancelSlot = kTileSlot + 2,
+                  kYesSlot = kTileSlot + 3, kNoSlot = kTileSlot + 4;
 
 void SetName(int32_t slot, const char* name)
 {
@@ -125,6 +126,12 @@ void FramedDialog::CreateOkCancelButtons(BaseWindow* buttonParent, StaticText** 
         *cancelLabel = nullptr;
 }
 
+void FramedDialog::CreateYesNoButtons(BaseWindow* buttonParent)
+{
+    MakeButton(buttonParent, kDialogOK, g_names[kYesSlot], false);
+    MakeButton(buttonParent, kDialogCancel, g_names[kNoSlot], false);
+}
+
 void FramedDialog::CreateOkButton(BaseWindow* buttonParent, StaticText** okLabel, SimpleButton** ok, const char*)
 {
     SimpleButton* made = MakeButton(buttonParent, kDialogOK, g_names[kOkSlot], true);
@@ -166,10 +173,18 @@ void FramedDialog::SetDefaultButtonNames(const char* okStrip, const char* cancel
     SetName(kCancelSlot, cancelStrip);
 }
 
+void FramedDialog::SetDefaultYesNoNames(const char* yesStrip, const char* noStrip)
+{
+    SetName(kYesSlot, yesStrip);
+    SetName(kNoSlot, noStrip);
+}
+
 const char* FramedDialog::DefaultFrameName(int32_t piece) { return piece >= 0 && piece < kPieceCount ? g_names[piece] : ""; }
 const char* FramedDialog::DefaultTileName() { return g_names[kTileSlot]; }
 const char* FramedDialog::DefaultOkStripName() { return g_names[kOkSlot]; }
 const char* FramedDialog::DefaultCancelStripName() { return g_names[kCancelSlot]; }
+const char* FramedDialog::DefaultYesStripName() { return g_names[kYesSlot]; }
+const char* FramedDialog::DefaultNoStripName() { return g_names[kNoSlot]; }
 
 void FramedDialog::DrawBody(GxImage3* target)
 {

@@ -37,16 +37,22 @@ public:
                                      const char* lowerMiddle, const char* lowerRight, const char* middleLeft, const char* middleRight,
                                      const char* middleTile);
     static void SetDefaultButtonNames(const char* okStrip, const char* cancelStrip);
+    // The strips of a question's Yes and No, which answer as OK and Cancel do.
+    static void SetDefaultYesNoNames(const char* yesStrip, const char* noStrip);
     static const char* DefaultFrameName(int32_t piece);
     static const char* DefaultTileName();
     static const char* DefaultOkStripName();
     static const char* DefaultCancelStripName();
+    static const char* DefaultYesStripName();
+    static const char* DefaultNoStripName();
 
     // OK (id 3) at the lower right and Cancel (id 4) at the lower left, from the default strips
     // of two frames in the archive "shared". The captions are not shown (the strips carry their
     // words), so the label outs are set to null.
     void CreateOkCancelButtons(BaseWindow* buttonParent, StaticText** okLabel, SimpleButton** ok, StaticText** cancelLabel,
                                SimpleButton** cancel, const char* okCaption, const char* cancelCaption);
+    // Yes (id 3) where OK stands and No (id 4) where Cancel stands, from the Yes and No strips.
+    void CreateYesNoButtons(BaseWindow* buttonParent);
     // One OK button centred at the bottom.
     void CreateOkButton(BaseWindow* buttonParent, StaticText** okLabel, SimpleButton** ok, const char* okCaption);
 

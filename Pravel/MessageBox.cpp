@@ -57,7 +57,7 @@ MessageBox::MessageBox(BaseWindow* owner, int32_t grabInput, int32_t boxId, int3
     if (buttonSet & kOkCancel)
         CreateOkCancelButtons(this, nullptr, nullptr, nullptr, nullptr, "OK", "Cancel");
     else if (buttonSet & kYesNo)
-        CreateOkCancelButtons(this, nullptr, nullptr, nullptr, nullptr, "Yes", "No");
+        CreateYesNoButtons(this);
     else
         CreateOkButton(this, nullptr, nullptr, "OK");
     UseDefaultFrame();

@@ -132,3 +132,42 @@ TEST_F(MessageBoxes, TitleBandAndFramePaintInsideTheBox)
     EXPECT_EQ(band, TestLayer::Pixel16(layer.screen, box->x + box->w - 20, box->y + 15));
     delete box;
 }
+
+TEST_F(MessageBoxes, AQuestionShowsYesAndNoWhereOkAndCancelStand)
+{
+    // Each strip a colour of its own: the buttons' faces tell which strip each button shows.
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } strips[] = {{"ok.bmp", 0xF800}, {"cancel.bmp", 0x07E0}, {"yes.bmp", 0x001F}, {"no.bmp", 0xFFE0}};
+    for (const auto& s : strips)
+        layer.Serve(s.name, [colour = s.colour](TestLayer& l) { return l.Filled(60, 41, 16, colour); });
+    FramedDialog::SetDefaultButtonNames("ok.bmp", "cancel.bmp");
+    FramedDialog::SetDefaultYesNoNames("yes.bmp", "no.bmp");
+    struct Case {
+        int32_t set;
+        uint32_t right, left; // the faces of id 3 (lower right) and id 4 (lower left)
+    };
+    const Case cases[] = {{MessageBox::kOkCancel, 0xF800, 0x07E0}, {MessageBox::kYesNo, 0x001F, 0xFFE0}};
+    for (const Case& c : cases) {
+        auto* box = new MessageBox(root, 0, 100, c.set, 0, "Unsaved mission", "The mission has changed. Save it first?", 0, nullptr);
+        box->ShowDialog();
+        root->Draw(1);
+        BaseWindow* yes = box->FindChildById(kDialogOK);
+        BaseWindow* no = box->FindChildById(kDialogCancel);
+        ASSERT_TRUE(yes && no);
+        EXPECT_GT(yes->x, no->x) << c.set;
+        EXPECT_EQ(TestLayer::Pixel16(layer.screen, yes->x + 30, yes->y + 10), c.right) << c.set;
+        EXPECT_EQ(TestLayer::Pixel16(layer.screen, no->x + 30, no->y + 10), c.left) << c.set;
+        delete box;
+    }
+    // Return answers Yes, Escape No.
+    for (const auto& [key, answer] : {std::pair{VK_RETURN, kDialogOK}, std::pair{VK_ESCAPE, kDialogCancel}}) {
+        auto* box = new MessageBox(root, 1, 100, MessageBox::kYesNo, 0, "Unsaved mission", "Save it first?", 0, nullptr);
+        PostKey(key);
+        EXPECT_EQ(box->DoModal(), answer);
+        delete box;
+    }
+    FramedDialog::SetDefaultButtonNames("DI_BTNS.bmp", "DI_BTNS.bmp");
+    FramedDialog::SetDefaultYesNoNames("DI_BTNS.bmp", "DI_BTNS.bmp");
+}

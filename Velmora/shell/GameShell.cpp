@@ -790,6 +790,7 @@ int GameMain(int argc, char** argv, ShellServices& services)
     FramedDialog::SetDefaultFrameNames("gen_dlg_UPLFT.bmp", "gen_dlg_UPMID.bmp", "gen_dlg_UPRT.bmp", "gen_dlg_BTMLFT.bmp", "gen_dlg_BTMMID.bmp",
                                        "gen_dlg_BTMRT.bmp", "gen_dlg_MIDLFT.bmp", "gen_dlg_MIDRT.bmp", "gen_dlg_MIDMID.bmp");
     FramedDialog::SetDefaultButtonNames("GEN_DLG_OK_LG.BMP", "GEN_DLG_CANCEL_LG.BMP");
+    FramedDialog::SetDefaultYesNoNames("GEN_DLG_YES_LG.BMP", "GEN_DLG_NO_LG.BMP");
 
     // The first screens: the opening movie follows the logo unless movies are skipped.
     CreateScreen(kScreenLogo, nullptr);

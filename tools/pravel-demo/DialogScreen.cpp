@@ -176,6 +176,7 @@ void BuildDialogScreen(BaseWindow* root, Font* plain, Font* bold)
     SetFrameHook(DrawOneFrame);
     // As the game does: dialog buttons with their words.
     FramedDialog::SetDefaultButtonNames("GEN_DLG_OK_LG.BMP", "GEN_DLG_CANCEL_LG.BMP");
+    FramedDialog::SetDefaultYesNoNames("GEN_DLG_YES_LG.BMP", "GEN_DLG_NO_LG.BMP");
     auto* panel = new DialogPanel(root, plain);
     auto* title = new StaticText(panel, 0, 380, 42, "Velmora - dialogs, panels and menus", bold, nullptr, 0, 1, StaticText::kAlignCentre);
     title->textColour = kWhite;
