@@ -16,6 +16,22 @@
 
 namespace {
 
+// Covers (0, 0, w, h) of the target with the image repeated from its point (sx, sy), which may
+// lie outside it.
+void DrawAnchoredTiles(GxImage3* target, GxImage3* image, int32_t sx, int32_t sy, int32_t w, int32_t h)
+{
+    GxLayer3Base* layer = GetGraphicsContext();
+    const int32_t iw = image->width, ih = image->height;
+    if (!layer || iw <= 0 || ih <= 0)
+        return;
+    const int32_t x0 = ((sx % iw) + iw) % iw, y0 = ((sy % ih) + ih) % ih;
+    for (int32_t dy = 0, fy = y0; dy < h; dy += ih - fy, fy = 0) {
+        const int32_t rows = std::min(ih - fy, h - dy);
+        for (int32_t dx = 0, fx = x0; dx < w; dx += iw - fx, fx = 0)
+            layer->DrawImage(image, fx, fy, std::min(iw - fx, w - dx), rows, target, dx, dy, false, 1.0f);
+    }
+}
+
 HelpLine g_helpLine;
 int32_t g_menusTakeClicks = 1;
 
@@ -527,13 +543,18 @@ void MenuPopUp::DrawBody(GxImage3* target)
         return;
     ApplyTabStops();
     const int32_t oldPen = layer->SetPenWidth(1);
+    // A menu is opaque: the fill shows through the image's see-through pixels and stands in for
+    // a missing image.
+    FillArea(target, 0, 0, w - 1, h - 1, frameColour);
     if (backgroundImage) {
         if (tileBackground) {
             TileBitmap(target, backgroundImage, 0, 0, w, h, 0, 10);
         } else {
+            // The image lies at the reference window's origin and repeats past its edges, so a
+            // menu beyond the image, or reaching past it, is covered all the same.
             BaseWindow* reference = bar ? bar->GetParent() : root->GetParent();
             const int32_t rx = reference ? reference->GetX() : 0, ry = reference ? reference->GetY() : 0;
-            layer->DrawImage(backgroundImage, x - rx, y - ry, w, h, target, 0, 0, false, 1.0f);
+            DrawAnchoredTiles(target, backgroundImage, x - rx, y - ry, w, h);
         }
     }
     if (!titleMenu)

@@ -353,3 +353,47 @@ TEST_F(Menus, KeysGoBackWhereTheyWentBeforeTheMenuWhetherChosenOrDismissed)
         SetFocusWindow(nullptr);
     }
 }
+
+TEST_F(Menus, NoPixelInsideAMenuShowsWhatLiesBeneathIt)
+{
+    // A 32 x 32 image with a see-through corner (the layer's colour key, magenta).
+    layer.Serve("tile.bmp", [](TestLayer& l) {
+        GxImage3* image = l.Filled(32, 32, 16, 0x39E7);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+                reinterpret_cast<uint16_t*>(image->pixels + static_cast<size_t>(y) * image->pitch)[x] = 0xF81F;
+        return image;
+    });
+    GxImage3* tile = layer.LoadImage("tile.bmp", 1, nullptr);
+    struct Case {
+        const char* what;
+        bool image, tiled;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"no image", false, false, 100, 100},
+        {"the image's part under the menu, the menu wholly beyond it", true, false, 300, 200},
+        {"the image's part under the menu, the menu across its edge", true, false, 10, 10},
+        {"the image tiled", true, true, 300, 200},
+    };
+    const uint16_t beneath = 0x07E0; // pure green, in no image and no fill of the menu
+    for (const Case& c : cases) {
+        auto* menu = Filled(new MenuPopUp(root, "menu", 1, c.x, c.y), 6);
+        if (c.image) {
+            menu->SetBackgroundImage(tile);
+            menu->tileBackground = c.tiled ? 1 : 0;
+        }
+        menu->Show();
+        for (int32_t y = 0; y < 600; ++y)
+            for (int32_t x = 0; x < 800; ++x)
+                reinterpret_cast<uint16_t*>(layer.screen->pixels + static_cast<size_t>(y) * layer.screen->pitch)[x] = beneath;
+        menu->Draw(1);
+        int32_t seen = 0;
+        for (int32_t y = menu->y; y < menu->y + menu->h; ++y)
+            for (int32_t x = menu->x; x < menu->x + menu->w; ++x)
+                seen += TestLayer::Pixel16(layer.screen, x, y) == beneath ? 1 : 0;
+        EXPECT_EQ(seen, 0) << c.what << ": " << menu->w << " x " << menu->h << " at " << menu->x << "," << menu->y;
+        delete menu;
+    }
+    layer.FreeImage(tile);
+}
