@@ -304,6 +304,9 @@ void ComboBox::ToggleList(bool takeChoice)
         list->Conceal();
     } else {
         focusSeen = GetFocusWindow();
+        // The box may have moved since the list was made: the list opens under it where it is now.
+        list->MoveAndLayout(0, h - 1, -1, -1);
+        FitListHeight();
         list->Reveal();
     }
     InvalidateWin(parent ? parent : this);
@@ -342,12 +345,7 @@ int32_t ComboBox::AddItem(const char* itemText, const char* name, int32_t mark, 
     if (!list)
         return -1;
     const int32_t result = list->AddItem(itemText, name, mark, indent, alignment, data, colour, selectable, loadPicture, -1);
-    const BaseWindow* top = TopOf(this);
-    const int32_t screenHeight = top ? top->h : 600;
-    int32_t height = std::min(list->GetContentHeight(), screenHeight - list->y);
-    height = std::min(height, maxOpenHeight);
-    if (height != list->h)
-        list->MoveAndLayout(-1, -1, -1, std::max(1, height));
+    FitListHeight();
     if (widenList && itemText && font) {
         GxPoint size{0, 0};
         font->MeasureText(itemText, -1, &size);
@@ -355,6 +353,16 @@ int32_t ComboBox::AddItem(const char* itemText, const char* name, int32_t mark, 
             list->MoveAndLayout(-1, -1, size.x + 5 + (list->VerticalBar() ? list->VerticalBar()->w : 0), -1);
     }
     return result;
+}
+
+void ComboBox::FitListHeight()
+{
+    const BaseWindow* top = TopOf(this);
+    const int32_t screenHeight = top ? top->h : 600;
+    int32_t height = std::min(list->GetContentHeight(), screenHeight - list->y);
+    height = std::min(height, maxOpenHeight);
+    if (height != list->h)
+        list->MoveAndLayout(-1, -1, -1, std::max(1, height));
 }
 
 void ComboBox::SelectItem(int32_t index)

@@ -96,6 +96,8 @@ public:
     void SetBevelColor(uint32_t colour);
     // Opens or closes the list; closing with takeChoice puts the list's selection in the text part.
     void ToggleList(bool takeChoice);
+    // The list's height: its content, cut to the maximum open height and the screen's bottom.
+    void FitListHeight();
     // Closes an open list without a choice and lets the drop button up, sending nothing.
     void CloseList();
     // Whether an open list should close: the box or a window above it is no longer shown, or

@@ -229,3 +229,37 @@ TEST_F(ComboBoxes, TheListClosesWhenTheBoxLosesTheFocusOrLeavesTheScreen)
         ResetDispatchState();
     }
 }
+
+TEST_F(ComboBoxes, TheListOpensUnderTheBoxWhereverTheBoxWentAfterItWasMade)
+{
+    struct Case {
+        const char* what;
+        int32_t boxX, boxY;     // the box moved within the panel, or -1
+        int32_t panelX, panelY; // the panel moved, or -1
+        int32_t listHeight;     // what the list may be once open
+    };
+    const Case cases[] = {
+        {"the box moved up", 100, 20, -1, -1, 2 * 12},
+        {"the box moved down near the screen's bottom", 100, 570, -1, -1, 600 - 589},
+        {"the box's panel moved", -1, -1, 40, 90, 2 * 12},
+    };
+    for (const Case& c : cases) {
+        ComboBox* box = Make(0, 200, 200);
+        box->AddItem("Harrier");
+        box->AddItem("Lynx");
+        if (c.boxX >= 0)
+            box->MoveWindow(c.boxX, c.boxY, -1, -1);
+        if (c.panelX >= 0)
+            panel->MoveWindow(c.panelX, c.panelY, -1, -1);
+        box->ToggleList(false);
+        ASSERT_TRUE(box->IsOpen()) << c.what;
+        EXPECT_EQ(box->list->x, box->x) << c.what;
+        EXPECT_EQ(box->list->y, box->y + box->h - 1) << c.what; // its top row is the box's bottom row
+        EXPECT_LE(box->list->y + box->list->h, 600) << c.what;
+        EXPECT_GE(box->list->h, std::min(c.listHeight, 2 * 12)) << c.what;
+        box->ToggleList(false);
+        if (c.panelX >= 0)
+            panel->MoveWindow(0, 0, -1, -1);
+        delete box;
+    }
+}
