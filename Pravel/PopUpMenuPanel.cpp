@@ -173,8 +173,7 @@ void PopUpMenuPanel::Reveal()
     if (!openTimer)
         openTimer = AddWindowTimer(kStepMs, this, kOpenTimer, 1);
     InvalidateWin(this);
-    SetModalWindow(this);
-    SetFocusWindow(nullptr);
+    TakeKeys();
 }
 
 void PopUpMenuPanel::Conceal()

@@ -23,6 +23,9 @@ PopUpPanel::PopUpPanel(BaseWindow* owner, const char* panelName, int32_t px, int
 
 PopUpPanel::~PopUpPanel()
 {
+    // A panel deleted while open (the orders panel after its choice) leaves no one the keys.
+    if (holdsKeys)
+        GiveKeysBack();
     UnregisterRootWindow(this);
     // The owner never held the panel as a child, and may be gone already.
     parent = nullptr;
@@ -71,14 +74,50 @@ void PopUpPanel::Reveal()
     }
     BaseWindow::Reveal();
     InvalidateWin(this);
+    TakeKeys();
+}
+
+bool PopUpPanel::Holds(const BaseWindow* window) const
+{
+    for (const BaseWindow* w = window; w; w = w->GetParent())
+        if (w == this)
+            return true;
+    return false;
+}
+
+void PopUpPanel::TakeKeys()
+{
+    BaseWindow* focus = GetFocusWindow();
+    if (!holdsKeys && !Holds(focus))
+        focusBefore = focus;
+    holdsKeys = 1;
     SetModalWindow(this);
     SetFocusWindow(nullptr);
 }
 
-void PopUpPanel::Conceal()
+void PopUpPanel::GiveKeysBack()
 {
     SetModalWindow(nullptr);
+    RestoreInputWindows(InputWindows{focusBefore, nullptr, nullptr, nullptr});
+    BaseWindow* back = GetFocusWindow();
+    if (!back) {
+        GxPoint at{0, 0};
+        GetCursorClientPos(&at);
+        if (BaseWindow* top = GetRootWindow())
+            back = top->FindWin(at.x, at.y);
+        if (Holds(back))
+            back = nullptr;
+    }
+    SetFocusWindow(back);
+    holdsKeys = 0;
+    focusBefore = nullptr;
+}
+
+void PopUpPanel::Conceal()
+{
     BaseWindow::Conceal();
+    if (holdsKeys)
+        GiveKeysBack();
     if (!closeTimer)
         closeTimer = AddWindowTimer(kStepMs, this, kCloseTimer, 1);
 }
@@ -105,12 +144,6 @@ void PopUpPanel::Close(int32_t)
     Conceal();
     if (opener)
         opener->SetState(2);
-    GxPoint at{0, 0};
-    GetCursorClientPos(&at);
-    InputWindows input = SaveInputWindows();
-    BaseWindow* top = GetRootWindow();
-    input.focus = top ? top->FindWin(at.x, at.y) : nullptr;
-    RestoreInputWindows(input);
 }
 
 void PopUpPanel::NotifyClosed()

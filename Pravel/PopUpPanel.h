@@ -26,13 +26,12 @@ public:
     int32_t handleCommand(int32_t id, intptr_t value) override;
     // Screen coordinates, as the constructor's; a new h is the full height, a new y the top.
     void MoveWindow(int32_t x, int32_t y, int32_t w, int32_t h) override;
-    // Close: no longer modal, hidden, and the height runs down on a 10 ms timer.
+    // Close: hidden, and the height runs down on a 10 ms timer; an open panel gives the keys back.
     void Conceal() override;
     // Open: at full height, modal, no keyboard focus window.
     void Reveal() override;
 
-    // Sets the height to 0 first, closes, releases the opener and gives the focus to the
-    // window under the pointer.
+    // Sets the height to 0 first, closes and releases the opener.
     void Close(int32_t immediate);
     // The archive selected while the panel loads its bitmaps (at most 255 characters).
     void SetArchiveName(const char* archive);
@@ -45,9 +44,20 @@ public:
     TimerEvent* closeTimer = nullptr;
     std::string archiveName;
     BaseWidget* opener = nullptr;
+    // Set while the panel holds the input, with the window that had the keys before it opened.
+    int32_t holdsKeys = 0;
+    BaseWindow* focusBefore = nullptr;
 
 protected:
     enum : uintptr_t { kCloseTimer = 1, kOpenTimer = 2 };
+    // The panel becomes the modal window with no keyboard focus window, remembering where the
+    // keys went.
+    void TakeKeys();
+    // The keys go back to the window that had them before the panel opened, when it still lives,
+    // else to the window under the pointer.
+    void GiveKeysBack();
+    // The panel or one of its windows.
+    bool Holds(const BaseWindow* window) const;
     void SetHeight(int32_t value);
     // Tells the owner that the panel closed.
     void NotifyClosed();

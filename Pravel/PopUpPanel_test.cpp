@@ -241,3 +241,57 @@ TEST_F(TextPanels, LinesThatAllFitStayShownWhileFollowing)
     delete panel;
     delete log;
 }
+
+TEST_F(Panels, KeysGoBackToTheWindowThatHadThemHoweverThePanelCloses)
+{
+    struct Case {
+        const char* how;
+        bool menuPanel;
+        bool stationGoes; // the window that had the keys is deleted while the panel is open
+    };
+    const Case cases[] = {
+        {"a click on the panel", false, false}, {"a click outside", false, false}, {"concealed", false, false},
+        {"deleted while open", false, false},   {"an order chosen", true, false},  {"a click outside", true, false},
+        {"a click outside", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + (c.menuPanel ? ", orders panel" : ", panel") + (c.stationGoes ? ", the station gone" : ""));
+        auto* station = new BaseWindow(root, "station", 0, 0, 800, 400, 5);
+        station->Show();
+        SetFocusWindow(station);
+        PopUpPanel* panel = c.menuPanel ? Orders(3) : new PopUpPanel(root, "panel", 100, 420, 150, 100, 3);
+        if (c.menuPanel)
+            SetFocusWindow(station); // building the menu does not keep the keys
+        panel->Reveal();
+        Advance(100);
+        EXPECT_EQ(GetFocusWindow(), nullptr);
+        if (c.stationGoes)
+            delete station;
+        const std::string how = c.how;
+        if (how == "a click on the panel")
+            Click(110, 430);
+        else if (how == "a click outside")
+            Click(600, 550);
+        else if (how == "concealed")
+            panel->Conceal();
+        else if (how == "an order chosen") {
+            auto* orders = static_cast<PopUpMenuPanel*>(panel);
+            Move(orders->mainMenu->x + 20, orders->mainMenu->y + orders->mainMenu->itemHeight / 2);
+            Click(orders->mainMenu->x + 20, orders->mainMenu->y + orders->mainMenu->itemHeight / 2);
+        }
+        if (how == "deleted while open" || how == "an order chosen") {
+            delete panel;
+            panel = nullptr;
+        }
+        if (c.stationGoes) {
+            EXPECT_NE(GetFocusWindow(), static_cast<BaseWindow*>(station));
+        } else {
+            ASSERT_NE(GetFocusWindow(), nullptr);
+            EXPECT_STREQ(GetFocusWindow()->name, "station");
+        }
+        delete panel;
+        if (!c.stationGoes)
+            delete station;
+        SetFocusWindow(nullptr);
+    }
+}
