@@ -1059,9 +1059,16 @@ void MissionEditor::BuildCommandTable()
             d.ShowMessage(647, 359, kEditorIconError);
             return;
         }
+        // The dialog changes the leader behind the panel (it clears the leader's route): what is
+        // typed goes in first, and the panel shows the leader as the dialog left it.
+        if (e.m_panels)
+            e.m_panels->ApplyTo(d.selection);
         FormationDialog dialog(&e, d, 120, 90);
-        if (e.RunDialog(dialog, "formation") == 3)
-            d.modified = 1;
+        if (e.RunDialog(dialog, "formation") != 3)
+            return;
+        d.modified = 1;
+        if (e.m_panels && d.selection)
+            e.m_panels->ShowFor(d.selection);
     });
     AddCommands(9920, 9920, [](MissionEditor& e, int32_t) {
         MissionSettingsDialog dialog(&e, *e.m_document);

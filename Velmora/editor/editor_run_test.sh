@@ -365,6 +365,30 @@ menuwalk)
   [ "$(grep -c '^ENTITY ' "$scen/Walk.mu")" = 3 ] || { echo "Walk.mu does not hold the pasted ship"; exit 1; }
   rm -f dump*.bmp
   ;;
+formation)
+  # Carrow Star selected, Options > Formations > Create formation, named Wolf, OK, the question's
+  # Return, a click on the empty map, Mission > Save: the leader's route is gone with its tactic,
+  # so the save stops on it (401) with it selected, and the file stays as it was; never is it saved
+  # with a tactic and no route.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  cp "$scen/Keldran.ms" before.ms
+  { click 1000 242 337; click 1500 330 74; click 2500 355 204; click 3000 510 204; click 4000 320 140; echo "4300 text Wolf"
+    click 4800 449 357; echo "5600 key Return"; click 6500 100 450; click 7000 57 76; click 7500 80 141; echo "8300 key D"; } >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 180 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^formation 1 "Wolf" 10$' out.txt || { echo "no formation Wolf led by Carrow Star:"; cat out.txt; exit 1; }
+  # Carrow Star's block as the file holds it, to the end of its tactic.
+  awk '/^ENTITY/ { n = 0 } { b[n++] = $0 } /^UNIQUENAME "Carrow Star"/ { s = 1 } s && /^END$/ { for (i = 0; i < n; ++i) print b[i]; exit }' \
+    "$scen/Keldran.ms" >carrow.txt
+  if grep -q '^TACTIC PIMWAYPOINTS$' carrow.txt && ! grep -q '^WAYPOINT ' carrow.txt; then
+    echo "Carrow Star was saved with a tactic and no route:"; cat carrow.txt; exit 1
+  fi
+  if grep -q '^editor box 401$' out.txt; then
+    cmp -s before.ms "$scen/Keldran.ms" || { echo "the refused save wrote Keldran.ms"; exit 1; }
+    sed -n '/^editor box 401$/,$p' out.txt | grep -q '^editor select 10$' || { echo "the refusal did not select Carrow Star:"; cat out.txt; exit 1; }
+  else
+    grep -q "^editor wrote .*/Keldran.ms" out.txt || { echo "Save wrote nothing and refused nothing:"; cat out.txt; exit 1; }
+  fi
+  ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "editor $case ok"
