@@ -1071,9 +1071,17 @@ void MissionEditor::BuildCommandTable()
             e.m_panels->ShowFor(d.selection);
     });
     AddCommands(9920, 9920, [](MissionEditor& e, int32_t) {
+        // A new start hour moves every time in the mission, the selection's as well: its panel's
+        // values go in before, and it shows the moved ones after.
+        EditorMapObject* selected = e.m_document->selection;
+        if (e.m_panels)
+            e.m_panels->ApplyTo(selected);
         MissionSettingsDialog dialog(&e, *e.m_document);
-        if (e.RunDialog(dialog, "settings") == 3)
-            e.m_document->modified = 1;
+        if (e.RunDialog(dialog, "settings") != 3)
+            return;
+        e.m_document->modified = 1;
+        if (e.m_panels && selected)
+            e.m_panels->ShowFor(selected);
     });
     AddCommands(12200, 12200, editText(674, TextInputDialog::kTitle));
     AddCommands(8000, 8000, [](MissionEditor& e, int32_t) {

@@ -389,6 +389,21 @@ formation)
     grep -q "^editor wrote .*/Keldran.ms" out.txt || { echo "Save wrote nothing and refused nothing:"; cat out.txt; exit 1; }
   fi
   ;;
+timeshift)
+  # Goal 1 selected with Tab (after the six platforms), Edit > Mission settings, the start hour
+  # from 10 to 14 with its spin's up arrow, OK, the shift accepted with Return, a click on the empty
+  # map, Mission > Save: the goal's times moved four hours, its shown panel did not put them back.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  { click 800 100 450; for i in 1 2 3 4 5 6 7; do echo "$((1000 + i * 200)) key Tab"; done
+    click 3000 129 74; click 3500 160 267; for i in 0 1 2 3; do click $((4000 + i * 300)) 469 179; done
+    click 5600 519 492; echo "6500 key Return"; click 7500 100 450; click 8000 57 76; click 8500 80 141; } >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 200 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -B1 '^editor command 9920$' out.txt | grep -q '^editor select 14$' || { echo "goal 1 was not selected:"; cat out.txt; exit 1; }
+  grep -q "^editor wrote .*/Keldran.ms" out.txt || { echo "Save wrote nothing:"; cat out.txt; exit 1; }
+  awk '$1 == "TIMEOFDAY" { print } $1 == "GOALID" { g = $2 } g == 1 && ($1 == "STARTTIME" || $1 == "ENDTIME") { print }' "$scen/Keldran.ms" \
+    | tr '\n' ' ' >times.txt
+  [ "$(cat times.txt)" = "TIMEOFDAY 14 STARTTIME 50400 ENDTIME 57600 " ] || { echo "the times saved: $(cat times.txt)"; exit 1; }
+  ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "editor $case ok"
