@@ -64,6 +64,9 @@ constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292,
 
 constexpr int32_t kToolCommands[4] = {8100, 7900, 9930, 8112};
 
+// The description's and the title's own items: the Part's menu edits only the two messages.
+constexpr int32_t kEditDescription = 9971, kEditTitle = 12201;
+
 bool IsEditorPlatform(EditorMapObject* o) { return o && o->GetKind() == kEditorPlatform; }
 
 // What the mission file holds of an object: a waypoint's owner writes it.
@@ -358,8 +361,12 @@ void MissionEditor::BuildMenus()
                                              {343, 9970, 344, false, nullptr},
                                              {640, 12200, 641, true, nullptr},
                                              {349, -1, 350, false, "Form"},
-                                             // The campaign briefs' slides, last: the items above keep their places.
-                                             {1757, 19707, 1758, false, nullptr}});
+                                             // The items the Part's menu lacks come last: the items above keep their places.
+                                             {1757, 19707, 1758, false, nullptr},
+                                             {1759, 19706, 1760, false, nullptr},
+                                             {625, 14600, 1761, false, nullptr},
+                                             {345, kEditDescription, 346, false, nullptr},
+                                             {347, kEditTitle, 348, false, nullptr}});
     m_menuPanel = LoadScaledBitmap("menupanel.bmp", -1);
     m_menuImage = LoadScaledBitmap("menu.bmp", -1);
     m_bar->SetBackgroundImage(m_menuImage);
@@ -1029,7 +1036,7 @@ void MissionEditor::BuildCommandTable()
             e.m_document->modified = 1;
         }
     });
-    // The description, and the mission title with its difficulty, in the text dialog.
+    // Each of the mission's four texts in the text dialog, the title with the difficulty.
     const auto editText = [](int32_t titleId, int32_t mode) {
         return [titleId, mode](MissionEditor& e, int32_t) {
             TextInputDialog dialog(&e, e.m_document.get(), EditorText(titleId), mode);
@@ -1037,7 +1044,9 @@ void MissionEditor::BuildCommandTable()
                 e.m_document->modified = 1;
         };
     };
-    AddCommands(9970, 9970, editText(366, TextInputDialog::kDescription));
+    AddCommands(9970, 9970, editText(366, TextInputDialog::kIntelligence));
+    AddCommands(kEditDescription, kEditDescription, editText(345, TextInputDialog::kDescription));
+    AddCommands(kEditTitle, kEditTitle, editText(347, TextInputDialog::kTitle));
     AddCommands(8500, 8500, [](MissionEditor& e, int32_t) {
         EditorDocument& d = *e.m_document;
         if (!d.selection && d.multiSelection.Count() == 0) {
@@ -1083,7 +1092,7 @@ void MissionEditor::BuildCommandTable()
         if (e.m_panels && selected)
             e.m_panels->ShowFor(selected);
     });
-    AddCommands(12200, 12200, editText(674, TextInputDialog::kTitle));
+    AddCommands(12200, 12200, editText(674, TextInputDialog::kTasking));
     AddCommands(8000, 8000, [](MissionEditor& e, int32_t) {
         GroupViewDialog dialog(&e, *e.m_document);
         dialog.runDialog = [&e](FramedDialog& inner, const char* name) { return e.RunDialog(inner, name); };

@@ -319,7 +319,8 @@ menuwalk)
     "257 0 64400 mode:8 esc"      "257 1 9600 box:1235 esc"       "257 2 9900 mode:4 esc"    "257 3 8114 mode:12 esc"
     "257 4 19701 mode:19 esc"     "257 5 19703 mode:18 esc"
     "330 0 65000 pic esc"         "330 1 8000 pic esc"            "330 2 10500 pic esc"      "330 3 9970 pic esc"
-    "330 4 12200 pic esc"         "330 6 19707 pic esc"
+    "330 4 12200 pic esc"         "330 6 19707 pic esc"           "330 7 19706 pic esc"      "330 8 14600 pic esc"
+    "330 9 9971 pic esc"          "330 10 12201 pic esc"
     "193 0 8900 pic esc"          "193 1 9100 pic esc"            "193 2 9400 pic esc"       "193 3 9999 pic esc"
     "193 4 9000 pic esc"          "193 8 13600 pic esc"           "193 9 19702 pic esc"
     "57 2 31000 log:wrote esc"    "57 3 41000 pic esc"            "57 4 19705 pic esc"       "57 5 19704 pic esc"
@@ -403,6 +404,23 @@ timeshift)
   awk '$1 == "TIMEOFDAY" { print } $1 == "GOALID" { g = $2 } g == 1 && ($1 == "STARTTIME" || $1 == "ENDTIME") { print }' "$scen/Keldran.ms" \
     | tr '\n' ' ' >times.txt
   [ "$(cat times.txt)" = "TIMEOFDAY 14 STARTTIME 50400 ENDTIME 57600 " ] || { echo "the times saved: $(cat times.txt)"; exit 1; }
+  ;;
+messages)
+  # Options > Intelligence message and Options > Tasking message, each typed into its box and OK,
+  # then Mission > Save: each text goes into the block its item names; the description and the
+  # title stay as they were.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  texts() { awk '/^(INTELMESSAGE|DESCRIPTION|TASKINGMESSAGE|MISSIONTITLE)$/,/^ENDTEXT$/' "$1"; }
+  texts "$scen/Keldran.ms" >before.txt
+  { click 1000 330 74; click 1500 360 162; click 2200 400 280; echo "2500 text Sighted west"; click 3000 529 412
+    click 4000 330 74; click 4500 360 183; click 5200 400 280; echo "5500 text Hold the line"; click 6000 529 412
+    click 7000 57 76; click 7500 80 141; } >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 180 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q "^editor wrote .*/Keldran.ms" out.txt || { echo "Save wrote nothing:"; cat out.txt; exit 1; }
+  { printf '%s\n' INTELMESSAGE BEGINTEXT "Sighted west" ENDTEXT; sed -n '/^DESCRIPTION$/,/^ENDTEXT$/p' before.txt
+    printf '%s\n' TASKINGMESSAGE BEGINTEXT "Hold the line" ENDTEXT; sed -n '/^MISSIONTITLE$/,/^ENDTEXT$/p' before.txt; } >want.txt
+  texts "$scen/Keldran.ms" >got.txt
+  diff -u want.txt got.txt || { echo "the mission's texts are not what the items edited"; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
