@@ -1,6 +1,8 @@
 // The editor dialog frame.
 #include "Velmora/editor/EditorDialogFrame.h"
 
+#include <set>
+
 #include "Pravel/ControlBitmap.h"
 #include "Pravel/FramedDialog.h"
 #include "Pravel/SimpleButton.h"
@@ -9,8 +11,21 @@
 #include "Velmora/shell/TextLookup.h"
 #include "platform/window/WindowMessages.h"
 
+namespace {
+
+std::set<int32_t>& AskedTexts()
+{
+    static std::set<int32_t> asked;
+    return asked;
+}
+
+} // namespace
+
+std::vector<int32_t> EditorTextsAsked() { return {AskedTexts().begin(), AskedTexts().end()}; }
+
 const char* EditorText(int32_t id)
 {
+    AskedTexts().insert(id);
     const char* t = GetText(id);
     return t ? t : "";
 }

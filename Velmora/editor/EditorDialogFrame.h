@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FramedDialog;
 
@@ -24,3 +25,5 @@ void ApplyEditorDialogFrame(FramedDialog* dialog);
 void EditorDialogBox(int32_t textId);
 // A language text, empty when the catalog has none.
 const char* EditorText(int32_t id);
+// Every id EditorText was asked for in this run, by number: the tools check them against the catalog.
+std::vector<int32_t> EditorTextsAsked();

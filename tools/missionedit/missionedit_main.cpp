@@ -21,6 +21,7 @@
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/editor/EditorAirOps.h"
+#include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorGroup.h"
@@ -72,7 +73,7 @@ int Usage()
                          "        | add corridor X1 Y1 X2 Y2 [HOST] | add station HOST X Y\n"
                          "        | open FILE [PASSWORD] | import FILE | save FILE | write FILE | text\n"
                          "        | header KEY [VALUE...] | headerread FILE | answer yes|no\n"
-                         "        | delete SERIAL | block SERIAL | list | recent [add NAME]\n"
+                         "        | delete SERIAL | block SERIAL | list | recent [add NAME] | texts\n"
                          "  with --screen: cmd ID[,VALUE]; while a dialog is open: dialog ok|cancel | dialog file NAME\n"
                          "        | dialog type ID TEXT (edit or spin box) | dialog press ID | dialog ctl | dialog items ID\n"
                          "        | dialog pick ID INDEX|data=N|data=gID|TEXT; delete SERIAL asks as the screen's Delete\n"
@@ -1274,6 +1275,15 @@ bool Session::Run(const std::vector<std::string>& w)
         std::printf("headerread entities %d goals %d\n", entities, goals);
     } else if (s == "answer" && n >= 2 && (w[1] == "yes" || w[1] == "no")) {
         m_nextAnswer = w[1] == "yes" ? 1 : 0;
+    } else if (s == "texts") {
+        // Every text the editor asked for so far, as the catalog has it; none is a missing one.
+        for (int32_t id : EditorTextsAsked()) {
+            const char* text = GetText(id);
+            if (text && *text)
+                std::printf("text %d %s\n", id, Quoted(text).c_str());
+            else
+                std::printf("text %d missing\n", id);
+        }
     } else if (s == "add" && n >= 3 && w[1] == "group") {
         auto* g = new EditorGroup();
         g->name = BoundName(w[2]);

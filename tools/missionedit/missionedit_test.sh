@@ -5,7 +5,8 @@
 # names (unique names), validate (the checks before a save on the sample database), patterns
 # (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
 # (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
-# editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view).
+# editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
+# texts (every text the editor asks for is in the catalog).
 set -u
 bin=$1 sample=$2 case=$3
 src=$(cd "$(dirname "$0")" && pwd)
@@ -459,6 +460,33 @@ panels)
     "panel pick 3200 data=160" "panel items 3200" "panel items 3250" >out.txt || fail "the station list steps failed: $(cat out.txt err.txt)"
   grep -E '^item 32[05]0 ' out.txt | awk '{print $2, $4}' | tr '\n' ' ' | grep -qx '3200 200 3200 160 3200 0 3250 200 3250 0 ' \
     || fail "station lists: $(grep '^item ' out.txt)"
+  ;;
+texts)
+  # Every page of every kind of panel (a carrier with a station, a corridor, a label, goals,
+  # waypoints), every dialog of the menus and the map's menus on Keldran: each text the editor asked
+  # for is in the catalog. The ids checked are listed.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  base=("open $scen/Keldran.ms" "add platform 2 210 600000 500000" "add station 17 610000 500000"
+    "add corridor 500000 500000 520000 520000" 'add label 500000 510000 "L"')
+  objects=(1 2 5 10 17 14 15 16 18 19 20 3)
+  edit --screen "${base[@]}" "${objects[@]/#/panel }" >probe.txt || fail "the panels failed: $(cat probe.txt err.txt)"
+  steps=("${base[@]}")
+  i=0
+  while read -r _ kind _ _ count; do
+    steps+=("panel ${objects[$i]}")
+    case $kind in platform) next=700 ;; goal) next=2600 ;; corridor) next=2200 ;; *) next= ;; esac
+    for ((p = 1; p < count; ++p)); do steps+=("panel press $next"); done
+    i=$((i + 1))
+  done < <(grep '^panel ' probe.txt)
+  [ $i = ${#objects[@]} ] || fail "not every object showed a panel: $(cat probe.txt)"
+  for c in 8000 65000 9920 10100 19709 19704 14600 19706 19707 10500 13600 9970 9971 12200 12201 13300 13400 13500 19705 21000 \
+    41000 19708; do steps+=("cmd $c"); done
+  steps+=("panel 17" "cmd 10400" "panel 10" "cmd 8500" "menu MissionOps" "menu EditOps" "menu ViewOps" "menu AddOptions"
+    "menu OptionMenu" "menu test" "menu test1" texts)
+  edit --screen "${steps[@]}" >out.txt || fail "the walk failed: $(cat out.txt err.txt)"
+  grep '^text [0-9]* missing$' out.txt && fail "texts missing from the catalog"
+  [ "$(grep -c '^text ' out.txt)" -gt 300 ] || fail "too few texts asked for: $(grep '^text ' out.txt)"
+  echo "text ids checked: $(awk '$1 == "text" { printf "%s ", $2 }' out.txt)"
   ;;
 platformpanel)
   # Pages: a submarine without driveable settings passes over the player page both ways; ticked
