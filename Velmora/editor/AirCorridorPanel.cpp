@@ -36,9 +36,9 @@ AirCorridorPanel::AirCorridorPanel(BaseWindow* parent, EditorDocument& document,
     ArchiveScope editor("missioneditor");
     m_title = PanelLabel(parent, 635, 130, EditorText(1324), kLabelColour, StaticText::kAlignCentre);
     m_labels[0] = PanelLabel(parent, 495, 160, EditorText(520), kLabelColour);
-    m_width = PanelEditBox(parent, 495, 180, 80);
+    m_width = PanelNumberBox(parent, 495, 180, 80);
     m_labels[1] = PanelLabel(parent, 495, 210, EditorText(521), kLabelColour);
-    m_second = PanelEditBox(parent, 495, 230, 80);
+    m_second = PanelNumberBox(parent, 495, 230, 80);
     m_second->SetText("10");
     m_labels[2] = PanelLabel(parent, 495, 260, EditorText(651), kLabelColour);
     m_direction = new SimpleButton(parent, kDirection, 495, 280, "direction.bmp", 2, SimpleButton::kToggle);

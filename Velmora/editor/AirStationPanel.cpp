@@ -42,7 +42,7 @@ AirStationPanel::AirStationPanel(BaseWindow* parent, EditorDocument& document) :
     m_labels[5] = PanelLabel(parent, 495, 340, EditorText(685), 0xFFFFFF);
     m_secondRole = PanelComboBox(parent, kSecondRole, 495, 360, 175, 150, false);
     m_labels[6] = PanelLabel(parent, 495, 385, EditorText(515), 0xFFFFFF);
-    m_altitude = PanelEditBox(parent, 495, 405, 100);
+    m_altitude = PanelNumberBox(parent, 495, 405, 100);
     Hide();
 }
 

@@ -101,9 +101,39 @@ StaticText* PanelLabel(BaseWindow* parent, int32_t x, int32_t y, const char* tex
     return label;
 }
 
+namespace {
+
+class NumberBox : public EditBox {
+public:
+    NumberBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool fraction)
+        : EditBox(parent, id, x, y, w, h, nullptr, GetDefaultFont(), 0, 0), m_fraction(fraction)
+    {
+    }
+    bool AcceptChar(int32_t c) override { return (c >= '0' && c <= '9') || c == '-' || (m_fraction && c == '.'); }
+
+private:
+    bool m_fraction;
+};
+
+} // namespace
+
+EditBox* NewNumberBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool fraction)
+{
+    return new NumberBox(parent, id, x, y, w, h, fraction);
+}
+
+EditBox* PanelNumberBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w, bool fraction)
+{
+    return StylePanelBox(new NumberBox(parent, 0, x, y, w, 20, fraction));
+}
+
 EditBox* PanelEditBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w)
 {
-    auto* box = new EditBox(parent, 0, x, y, w, 20, nullptr, GetDefaultFont(), 0, 0);
+    return StylePanelBox(new EditBox(parent, 0, x, y, w, 20, nullptr, GetDefaultFont(), 0, 0));
+}
+
+EditBox* StylePanelBox(EditBox* box)
+{
     box->SetTextColor(0xFFFFFF);
     box->backgroundMode = 2;
     box->backColour = 0x636363;

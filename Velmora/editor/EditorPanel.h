@@ -74,6 +74,12 @@ void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWin
 // the 0x636363 ground (combos with the "arrows.bmp" drop button, a white list frame when asked).
 StaticText* PanelLabel(BaseWindow* parent, int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alignment = 0);
 EditBox* PanelEditBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w);
+// A box for a number takes digits and a minus sign (and a point when fraction) as they are typed,
+// and refuses letters; the panel's one with the panel's look.
+EditBox* NewNumberBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool fraction = false);
+EditBox* PanelNumberBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w, bool fraction = false);
+// The panel's look on a box made elsewhere: white text on the 0x636363 ground.
+EditBox* StylePanelBox(EditBox* box);
 ComboBox* PanelComboBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t openHeight, bool listBorder);
 // A spin control ("spinup.bmp", "spindown.bmp", edit part 55 x 20) with white text on ground,
 // its range and value.

@@ -37,7 +37,8 @@ constexpr int32_t kGoalAnyText = 1228;
 
 EditBox* GoalBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, uint32_t ground)
 {
-    EditBox* box = PanelEditBox(parent, x, y, w);
+    // The value boxes take numbers only; the radius may have a fraction.
+    EditBox* box = id == GoalPanel::kNumberBox ? PanelNumberBox(parent, x, y, w, true) : PanelEditBox(parent, x, y, w);
     box->id = id;
     box->backColour = ground;
     return box;

@@ -125,7 +125,7 @@ PlatformPanel::PlatformPanel(BaseWindow* parent, EditorDocument& document, Panel
     };
     for (const auto& n : numberBoxes) {
         *n.label = Label(n.labelX, n.labelY, n.textId);
-        *n.box = Box(n.id, n.x, n.y, n.w);
+        *n.box = Box(n.id, n.x, n.y, n.w, 20, true);
     }
     m_arrival = Label(495, 170, 418);
     m_next = new SimpleButton(parent, kNextPage, 725, 500, "rightpanel.bmp", 2, SimpleButton::kPush);
@@ -253,10 +253,10 @@ StaticText* PlatformPanel::Label(int32_t x, int32_t y, int32_t textId, bool smal
     return label;
 }
 
-EditBox* PlatformPanel::Box(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h)
+EditBox* PlatformPanel::Box(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool number)
 {
     // Boxes 100 pixels high or more take several lines.
-    auto* box = new EditBox(m_parent, id, x, y, w, h, nullptr, GetDefaultFont(), 0, h >= 100 ? 4 : 0);
+    auto* box = number ? NewNumberBox(m_parent, id, x, y, w, h) : new EditBox(m_parent, id, x, y, w, h, nullptr, GetDefaultFont(), 0, h >= 100 ? 4 : 0);
     box->SetTextColor(0xFFFFFF);
     box->backgroundMode = 2;
     box->backColour = 0x636363;

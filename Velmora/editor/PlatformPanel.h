@@ -56,7 +56,7 @@ private:
     void PlaceAll(bool show);
     void Reveal(std::initializer_list<PlacementEntry> entries);
     StaticText* Label(int32_t x, int32_t y, int32_t textId, bool small = false);
-    EditBox* Box(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h = 20);
+    EditBox* Box(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h = 20, bool number = false);
     SimpleButton* Check(int32_t id, int32_t x, int32_t y);
     SimpleButton* Push(int32_t id, int32_t x, int32_t y, int32_t captionId, StaticText** caption);
 

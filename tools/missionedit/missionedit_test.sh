@@ -6,7 +6,7 @@
 # (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
 # (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
 # editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
-# texts (every text the editor asks for is in the catalog).
+# numberboxes (the panels' boxes for numbers refuse letters), texts (every text the editor asks for is in the catalog).
 set -u
 bin=$1 sample=$2 case=$3
 src=$(cd "$(dirname "$0")" && pwd)
@@ -460,6 +460,31 @@ panels)
     "panel pick 3200 data=160" "panel items 3200" "panel items 3250" >out.txt || fail "the station list steps failed: $(cat out.txt err.txt)"
   grep -E '^item 32[05]0 ' out.txt | awk '{print $2, $4}' | tr '\n' ' ' | grep -qx '3200 200 3200 160 3200 0 3250 200 3250 0 ' \
     || fail "station lists: $(grep '^item ' out.txt)"
+  ;;
+numberboxes)
+  # Every box for a number takes digits, a sign and (the radius) a point, and no letter: a ship's
+  # speed and depth, an aircraft's altitude, a goal's four values, a corridor's two, a station's
+  # altitude. Each row: the steps that show the panel, the box, what is typed, what it then holds.
+  while IFS='|' read -r steps box typed want; do
+    eval "edit --screen \"\$area\" $steps \"panel type $box $typed\"" >out.txt || fail "[$steps] failed: $(cat out.txt err.txt)"
+    expect "field $box \"$want\" colour=0xFFFFFF"
+  done <<'ROWS'
+"add platform 2 130 500000 500000" "panel 1"|350|5dd|5
+"add platform 2 130 500000 500000" "panel 1"|350|13d|13
+"add platform 1 100 500000 500000" "panel 1"|400|1e50|150
+"add platform 2 210 500000 500000" "add platform 3 170 520000 500000" "panel 2"|400|9k00|900
+"add goal 500000 500000" "panel 1" "panel press 2600"|2400.1|13d|13
+"add goal 500000 500000" "panel 1" "panel press 2600"|2400.2|-4a|-4
+"add goal 500000 500000" "panel 1" "panel press 2600"|2400.3|x60|60
+"add goal 500000 500000" "panel 1" "panel press 2600"|2400.4|1.5nm|1.5
+"add corridor 500000 500000 520000 520000" "panel 1"|0.1|4x|4
+"add corridor 500000 500000 520000 520000" "panel 1"|0.2|q7|7
+"add platform 2 210 500000 500000" "add station 1 510000 500000" "panel 2"|0.2|12k|12
+ROWS
+  # A position box ends with its hemisphere's letter.
+  edit --screen "$area" "add goal 500000 500000" "panel 1" "panel press 2600" "panel ctl" >out.txt || fail "the goal's page failed: $(cat out.txt err.txt)"
+  grep -qE '^ctl 3100 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{2}-[0-9]{2} N"$' out.txt || fail "the latitude has no N: $(cat out.txt)"
+  grep -qE '^ctl 3150 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{3}-[0-9]{2} E"$' out.txt || fail "the longitude has no E: $(cat out.txt)"
   ;;
 texts)
   # Every page of every kind of panel (a carrier with a station, a corridor, a label, goals,
