@@ -217,6 +217,8 @@ void MissionEditor::BuildControls()
     m_panels->HideAll(true);
     SetStatusText(EditorText(356));
     FillRecentMenu();
+    // A mission opened before the controls were made has its formations and groups listed now.
+    FillDocumentMenus();
     EnableMissionCommands();
 }
 
