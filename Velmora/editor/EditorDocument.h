@@ -184,8 +184,10 @@ public:
     // A category out of the items' list never shows by type.
     bool IsTypeChecked(int32_t category) const;
     bool IsSideChecked(int32_t side) const { return side >= 0 && side <= 8 && sideChecked[side]; }
-    // Whether the side and type filters let the platform show.
+    // Whether the side and type filters and the platform's group let it show.
     bool FiltersShow(const EditorPlatform& p) const;
+    // No group: true; a group id naming no group: false.
+    bool IsGroupVisible(int32_t groupId) const;
 
     // Side n's platforms (with the air corridors for side 8) shown as far as their type and group
     // let them, or hidden; the side's check takes the state.

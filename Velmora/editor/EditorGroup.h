@@ -31,7 +31,8 @@ public:
     int32_t ownerHullId = -1;
     int32_t secondValue = 0;
     int32_t thirdValue = 0;
-    int32_t spare = 1;
+    // Hidden by the user: its members stay hidden whatever the side and type filters say.
+    bool visible = true;
     CursorList<EditorMapObject> members;
     CursorList<EditorGroup> subgroups;
 

@@ -5,6 +5,7 @@
 
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/ListChoiceDialog.h"
 
@@ -68,7 +69,19 @@ bool EditorDocument::IsTypeChecked(int32_t category) const
     return false;
 }
 
-bool EditorDocument::FiltersShow(const EditorPlatform& p) const { return IsTypeChecked(p.category) && IsSideChecked(p.side); }
+bool EditorDocument::FiltersShow(const EditorPlatform& p) const
+{
+    return IsTypeChecked(p.category) && IsSideChecked(p.side) && IsGroupVisible(p.groupId);
+}
+
+bool EditorDocument::IsGroupVisible(int32_t groupId) const
+{
+    if (groupId < 0)
+        return true;
+    // The lookup walks the list with its cursor, which it puts back.
+    const EditorGroup* g = const_cast<EditorDocument*>(this)->FindGroup(groupId);
+    return g && g->visible;
+}
 
 void EditorDocument::ShowSide(int32_t side, bool visible)
 {
@@ -78,7 +91,7 @@ void EditorDocument::ShowSide(int32_t side, bool visible)
     for (EditorMapObject* o : ListItems(objects)) {
         if (o->GetKind() == kEditorPlatform) {
             auto* p = static_cast<EditorPlatform*>(o);
-            if (p->side == side && (!visible || IsTypeChecked(p->category)))
+            if (p->side == side && (!visible || FiltersShow(*p)))
                 p->SetVisibleAll(visible ? 1 : 0, tacticDisplay);
         } else if (o->GetKind() == kEditorAirCorridor && side == 8) {
             // Side 8's check rules the corridors whatever their platforms' filters say.
@@ -96,8 +109,7 @@ void EditorDocument::ShowPlatformType(bool visible, int32_t category)
         if (o->GetKind() != kEditorPlatform)
             continue;
         auto* p = static_cast<EditorPlatform*>(o);
-        if (p->category == category && (!visible || IsSideChecked(p->side)))
-
+        if (p->category == category && (!visible || FiltersShow(*p)))
             p->SetVisibleAll(visible ? 1 : 0, tacticDisplay);
     }
 }

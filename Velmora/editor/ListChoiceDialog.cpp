@@ -56,21 +56,11 @@ void GroupCheckTree::Apply(EditorDocument& document)
         ShowGroup(document, m_groups[i], m_list->IsChecked(static_cast<int32_t>(i)));
 }
 
-bool IsGroupShown(EditorGroup* group)
-{
-    bool any = false, shown = false;
-    group->members.PushCursor();
-    group->members.Rewind();
-    while (EditorMapObject* o = group->members.Next()) {
-        any = true;
-        shown |= o->IsVisible();
-    }
-    group->members.PopCursor();
-    return !any || shown;
-}
+bool IsGroupShown(EditorGroup* group) { return group->visible; }
 
 void ShowGroup(EditorDocument& document, EditorGroup* group, bool shown)
 {
+    group->visible = shown;
     group->members.PushCursor();
     group->members.Rewind();
     while (EditorMapObject* o = group->members.Next()) {
@@ -88,6 +78,8 @@ void ShowGroup(EditorDocument& document, EditorGroup* group, bool shown)
         o->SetVisibleAll(show ? 1 : 0, document.tacticDisplay);
     }
     group->members.PopCursor();
+    for (EditorGroup* sub : ListItems(group->subgroups))
+        ShowGroup(document, sub, shown);
 }
 
 bool JoinNamedFormation(EditorDocument& document, int32_t n, EditorPlatform* platform)

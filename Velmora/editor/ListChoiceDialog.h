@@ -48,9 +48,9 @@ private:
     std::vector<int32_t> m_depths;
 };
 
-// Whether a group's objects show: true for a group without members.
+// Whether the user left the group shown.
 bool IsGroupShown(EditorGroup* group);
-// Shows or hides the group's platforms and goal markers.
+// Shows or hides the group's platforms and goal markers, and its subgroups', and keeps the choice.
 void ShowGroup(EditorDocument& document, EditorGroup* group, bool shown);
 // The platform follows the leader of formation n (from 1), after the question whether its own
 // tactic may go (392); false when it was refused.

@@ -422,6 +422,28 @@ messages)
   texts "$scen/Keldran.ms" >got.txt
   diff -u want.txt got.txt || { echo "the mission's texts are not what the items edited"; exit 1; }
   ;;
+groups)
+  # View > View group > Escort hides Brenn and Arlet; View > View side > Side 1 off and on again
+  # leaves them hidden (their names, drawn right of their icons, gone from the map) and the Escort
+  # item unchecked.
+  { echo "800 key D"; click 1000 193 74; click 1500 220 246; click 2000 310 246
+    click 3000 193 74; click 3500 220 225; click 4000 310 246; click 5000 193 74; click 5500 220 225; click 6000 310 246
+    echo "6800 key D"; click 7000 193 74; click 7500 220 246; echo "8300 key D"; } >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 180 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  [ "$(grep '^editor command ' out.txt | tr '\n' ' ')" = "editor command 9201 editor command 10001 editor command 10001 " ] \
+    || { echo "the menus sent other commands:"; cat out.txt; exit 1; }
+  for name in Brenn Arlet; do
+    grep -qE "^object [0-9]+ 2 [0-9]+ 0 \"$name\" .* 0$" out.txt || { echo "$name is shown:"; cat out.txt; exit 1; }
+  done
+  grep -qE '^object [0-9]+ 2 [0-9]+ 0 "Orvik" .* 1$' out.txt || { echo "side 1's Orvik is hidden:"; cat out.txt; exit 1; }
+  # Green name text where Brenn's and Arlet's names run over Haldor's (246-275 x 306-314).
+  green() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 306 && y <= 314 {
+      for (x = 246; x <= 275; ++x) if ($(3 * x + 2) > 150 && $(3 * x + 1) < 100 && $(3 * x + 3) < 100) ++n } END { print n + 0 }'; }
+  [ "$(green dump00000800.bmp)" -gt 10 ] && [ "$(green dump00006800.bmp)" -lt "$(($(green dump00000800.bmp) / 2))" ] \
+    || { echo "the names on the map: $(green dump00000800.bmp) green pixels before, $(green dump00006800.bmp) after"; exit 1; }
+  # No tick left of Escort (277-287 x 240-252) in the group menu.
+  [ "$(light dump00008300.bmp 277 240 287 252)" = 0 ] || { echo "Escort is checked in the group menu"; exit 1; }
+  ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "editor $case ok"
