@@ -275,6 +275,9 @@ bool EditorDocument::OnEntity(std::unique_ptr<ScenarioEntity> record)
         p->targetKind = e.tacticTarget[1];
         p->targetHullId = e.tacticTarget[0];
     }
+    // The platform goes into the list before its waypoints: a click picks the first object in the
+    // list, and a ship's first waypoint may lie on its icon.
+    AddObject(p);
     e.waypoints.Rewind();
     while (ScenarioWaypoint* w = e.waypoints.Next())
         CopyWaypointRecord(p, p, p->tacticWaypoints, *w, ScenarioWaypoint::kMaxNesting);
@@ -350,7 +353,6 @@ bool EditorDocument::OnEntity(std::unique_ptr<ScenarioEntity> record)
     }
     if (e.formationLeaderHullId != -1)
         m_pendingLeaders.emplace_back(p, e.formationLeaderHullId);
-    AddObject(p);
     p->SetVisibleAll(1, tacticDisplay);
     if (e.driveable)
         playableSeen = true;

@@ -133,6 +133,17 @@ picking)
   grep -qE '^object 2 2 [0-9]+ 0 "[^"]*" [0-9.]+ [0-9.]+ 0 10 0 245 310 1$' out.txt || fail "the second ship is not at 245,310: $(cat out.txt)"
   [ "$(grep '^selected ' out.txt | tr '\n' ' ')" = "selected 1 selected 2 selected 1 selected 2 " ] || fail "picks: $(cat out.txt)"
   ;;
+pickopened)
+  # A saved ship whose first waypoint lies 4 pixels off its icon: opened again, a click on both
+  # takes the ship, which the list holds before its waypoints, not the waypoint.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  "$bin/missionedit" --root install "$area" "add platform 2 130 500000 500000" "add waypoint 1 500930 500000" "write $scen/Near.mu" \
+    >made.txt 2>&1 || fail "no mission to start from: $(cat made.txt)"
+  edit "open $scen/Near.mu" "$view" list "click 239 302" "select none" "click 250 302" >out.txt || fail "picking failed: $(cat out.txt err.txt)"
+  grep -qE '^object 2 1 -1 1 "" [0-9.]+ [0-9.]+ -?[0-9]+ [0-9]+ -1 241 302 1$' out.txt || fail "the waypoint is not at 241,302: $(cat out.txt)"
+  # Between the two, the ship; right of its square, the waypoint.
+  [ "$(grep '^selected [0-9]' out.txt | tr '\n' ' ')" = "selected 1 selected 2 " ] || fail "the clicks took: $(grep '^selected ' out.txt)"
+  ;;
 formations)
   # Task groups name their formations by the family's count: SAG, SAG 2; with the first deleted
   # the next is SAG 3, not SAG again; each kind counts apart.
