@@ -346,9 +346,9 @@ void EditorMap::PlaceCorridorPoint(double gx, double gy)
             m_host.showPrompt(EditorText(540));
         return;
     }
-    GridSegment clicked;
-    if (m_corridorPreview)
-        m_corridorPreview->GetPositions(&clicked.x1, &clicked.y1, &clicked.x2, &clicked.y2);
+    // The two presses, whether or not the pointer moved between them: without a move there is no
+    // preview, and its zeros would lay the corridor along the grid's edge.
+    const GridSegment clicked{m_corridorX, m_corridorY, gx, gy};
     const MapGrid* g = Grid();
     const GridSegment across = CorridorAcrossGrid(clicked, g ? g->cols : 0, g ? g->rows : 0);
     auto* corridor = new EditorAirCorridor(static_cast<GridView*>(this), 0, 0);

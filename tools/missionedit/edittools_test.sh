@@ -78,6 +78,14 @@ minefield)
   [ "$(objects | wc -l)" = 0 ] || fail "a cancelled field laid mines"
   [ "$(grep '^mode ' out.txt | tail -1)" = "mode 0" ] || fail "the tool did not end: $(cat out.txt)"
   ;;
+twoclicks)
+  # Two presses with no move between lay the same corridor as with one: along the line through them,
+  # not along the grid's edge.
+  edit "$area" "$view" "cmd 8114" "click 200 250" "click 260 300" "block 1" "corridor 200 250 260 300" "block 2" >out.txt \
+    || fail "the corridors failed: $(cat out.txt err.txt)"
+  [ "$(grep -c '^AIRCORRIDOR ' out.txt)" = 2 ] || fail "not two corridors: $(cat out.txt)"
+  [ "$(grep '^AIRCORRIDOR ' out.txt | cut -d' ' -f1-5 | sort -u | wc -l)" = 1 ] || fail "the two corridors differ: $(grep '^AIRCORRIDOR ' out.txt)"
+  ;;
 corridor)
   # A level corridor reaches from 10 cells to the grid's far edge; a slanted one lies on the line
   # through its two clicks.
