@@ -429,12 +429,13 @@ panels)
   edit --screen "${steps[@]}" >out.txt || fail "the colour steps failed: $(cat out.txt err.txt)"
   grep '^COLOR ' out.txt | tr '\n' ' ' | grep -qx 'COLOR RGB(86,52,18) COLOR RGB(0,0,255) COLOR RGB(255,0,0) COLOR RGB(0,255,0) COLOR RGB(128,255,255) COLOR RGB(255,128,0) COLOR RGB(255,255,128) COLOR RGB(128,0,255) COLOR RGB(0,128,0) ' \
     || fail "colours written: $(grep '^COLOR ' out.txt)"
-  # Corridor: the direction button swaps the written ends at once; an empty width is 0, letters keep it.
+  # Corridor: the direction button swaps the written ends at once; an empty width is 0, letters are
+  # refused as they are typed.
   edit --screen "$area" "add corridor 520000 500000 540000 500000" "panel 1" "panel press 2000" "block 1" \
-    "panel type 0.1 abc" "panel type 0.2 7" "panel apply" "block 1" "panel type 0.1 \"\"" "panel apply" "block 1" >out.txt \
+    "panel type 0.1 12abc" "panel type 0.2 7" "panel apply" "block 1" "panel type 0.1 \"\"" "panel apply" "block 1" >out.txt \
     || fail "the corridor steps failed: $(cat out.txt err.txt)"
   grep '^AIRCORRIDOR ' out.txt | cut -d' ' -f2-7 | tr '\n' ' ' \
-    | grep -qx '540000.000000 500000.000000 520000.000000 500000.000000 10 0 540000.000000 500000.000000 520000.000000 500000.000000 10 7 540000.000000 500000.000000 520000.000000 500000.000000 0 7 ' \
+    | grep -qx '540000.000000 500000.000000 520000.000000 500000.000000 10 0 540000.000000 500000.000000 520000.000000 500000.000000 12 7 540000.000000 500000.000000 520000.000000 500000.000000 0 7 ' \
     || fail "corridor lines: $(grep '^AIRCORRIDOR ' out.txt)"
   # Its aircraft through the add-aircraft dialog: a count over 50 is refused, an empty one adds 0,
   # the same type twice is refused, a sixth type is refused before the dialog opens.
