@@ -56,9 +56,13 @@ SimpleButton* GoalCheckBox(BaseWindow* parent, int32_t x, int32_t y)
     return new SimpleButton(parent, GoalPanel::kCheck, x, y, "check.bmp", 2, SimpleButton::kToggle);
 }
 
+// The top of the editor's tool buttons: an open list ends above them, and scrolls.
+constexpr int32_t kToolButtonsTop = 545;
+
 ComboBox* GoalCombo(BaseWindow* parent, int32_t id, int32_t x, int32_t y, bool ground, int32_t w = 200)
 {
-    auto* combo = new ComboBox(parent, id, 0x50200003, x, y, w, 20, 150, nullptr, GetDefaultFont(), "arrows.bmp", 20, 0);
+    const int32_t open = std::min(150, kToolButtonsTop - 1 - (y + 20));
+    auto* combo = new ComboBox(parent, id, 0x50200003, x, y, w, 20, open, nullptr, GetDefaultFont(), "arrows.bmp", 20, 0);
     combo->SetTextColor(0xFFFFFF);
     if (ground)
         combo->SetBackgroundColor(0x636363);

@@ -6,7 +6,8 @@
 # (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
 # (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
 # editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
-# numberboxes (the panels' boxes for numbers refuse letters), texts (every text the editor asks for is in the catalog).
+# numberboxes (the panels' boxes for numbers refuse letters), classlist (the goal panel's class list
+# opens clear of the tool buttons), texts (every text the editor asks for is in the catalog).
 set -u
 bin=$1 sample=$2 case=$3
 src=$(cd "$(dirname "$0")" && pwd)
@@ -486,6 +487,18 @@ ROWS
   edit --screen "$area" "add goal 500000 500000" "panel 1" "panel press 2600" "panel ctl" >out.txt || fail "the goal's page failed: $(cat out.txt err.txt)"
   grep -qE '^ctl 3100 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{2}-[0-9]{2} N"$' out.txt || fail "the latitude has no N: $(cat out.txt)"
   grep -qE '^ctl 3150 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{3}-[0-9]{2} E"$' out.txt || fail "the longitude has no E: $(cat out.txt)"
+  ;;
+classlist)
+  # The goal panel's class list, 22 classes of Veltmark, opens above the tool buttons (the strip
+  # from 545 down is as it was) and scrolls.
+  edit --screen "$area" "add goal 500000 500000" "panel 1" "panel pick 2700 3" "panel items 2750" "dump before.bmp" \
+    "click 684 427" "dump open.bmp" >out.txt || fail "the class list failed: $(cat out.txt err.txt)"
+  [ "$(grep -c '^item 2750 ' out.txt)" -gt 10 ] || fail "too few classes to need a scroll: $(cat out.txt)"
+  strip() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 545' | md5sum; }
+  [ "$(strip before.bmp)" = "$(strip open.bmp)" ] || fail "the open class list covers the tool buttons"
+  # The list did open: the panel's column under the box changed.
+  column() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 440 && y < 545' | md5sum; }
+  [ "$(column before.bmp)" != "$(column open.bmp)" ] || fail "the class list did not open"
   ;;
 texts)
   # Every page of every kind of panel (a carrier with a station, a corridor, a label, goals,
