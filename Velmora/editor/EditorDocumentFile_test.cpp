@@ -457,8 +457,8 @@ TEST_F(DocumentFileTest, AnOldMissionFindsItsPartnersByName)
 
 TEST_F(DocumentFileTest, AnImportedMissionIsNamedForItsSaveAsACurrentOne)
 {
-    // An old mission of the text format; an import names the document NAME.mu beside it, cut at
-    // the first '.' of the file's own name only, so a Save writes the current format there.
+    // An old mission of the text format; an import names the document NAME.mu beside it, less the
+    // last extension of the file's own name only, so a Save writes the current format there.
     std::filesystem::create_directories("missions/my.missions");
     const std::string old = "VERSION 1\nLATLONG 57 5\n"
                             "ENTITY SUBENTITY\nCOUNTRY \"Veltmark\"\nCLASS \"Haldor\"\nSHIP \"Haldor\"\nALLIANCE 0\nPOS 1000 1000 -100\n"
@@ -469,7 +469,7 @@ TEST_F(DocumentFileTest, AnImportedMissionIsNamedForItsSaveAsACurrentOne)
     } cases[] = {
         {"missions/old.lgn", "missions/old.mu"},
         {"missions/my.missions/old.lgn", "missions/my.missions/old.mu"},
-        {"missions/old.v1.lgn", "missions/old.mu"},
+        {"missions/old.v1.lgn", "missions/old.v1.mu"},
     };
     for (const Case& c : cases) {
         std::ofstream(c.imported, std::ios::binary) << old;
