@@ -111,13 +111,19 @@ namespace {
 
 TEST_F(TextInputDialogTest, TheEditorScreenEditsTheTitleWithItsMenuBarHeldAndMarksTheMissionModifiedOnOk)
 {
+    // Each item's command edits the text it names and no other: the intelligence message (9970),
+    // the tasking message (12200), the description and the title.
     const struct {
         int32_t command;
         int32_t result;
         const char* title;
         const char* description;
         int32_t modified;
-    } cases[] = {{12200, 3, "Ice Gate", nullptr, 1}, {12200, 4, nullptr, nullptr, 0}, {9970, 3, nullptr, "Ice Gate", 1}};
+        const char* intel = nullptr;
+        const char* tasking = nullptr;
+    } cases[] = {{12201, 3, "Ice Gate", nullptr, 1},      {12201, 4, nullptr, nullptr, 0},
+                 {9971, 3, nullptr, "Ice Gate", 1},       {9970, 3, nullptr, nullptr, 1, "Ice Gate"},
+                 {12200, 3, nullptr, nullptr, 1, nullptr, "Ice Gate"}, {12200, 4, nullptr, nullptr, 0}};
     for (const auto& c : cases) {
         std::vector<std::string> opened;
         int32_t barDuring = -1;
@@ -141,6 +147,10 @@ TEST_F(TextInputDialogTest, TheEditorScreenEditsTheTitleWithItsMenuBarHeldAndMar
                   c.title ? c.title : "-");
         EXPECT_EQ(editor->Document()->description.Text() ? std::string(editor->Document()->description.View()) : "-",
                   c.description ? c.description : "-");
+        EXPECT_EQ(editor->Document()->intelMessage.Text() ? std::string(editor->Document()->intelMessage.View()) : "-",
+                  c.intel ? c.intel : "-");
+        EXPECT_EQ(editor->Document()->taskingMessage.Text() ? std::string(editor->Document()->taskingMessage.View()) : "-",
+                  c.tasking ? c.tasking : "-");
     }
 }
 
