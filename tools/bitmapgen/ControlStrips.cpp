@@ -98,6 +98,7 @@ struct Parsed {
     std::vector<int32_t> tabEdges;     // tabs: each tab's left edge, then the strip's width
     std::vector<Box> boxes;            // boxes
     int32_t start = 0, sweep = 0;      // knob: the pointer's compass angle at frame 0 and over all frames
+    std::string marked;                // tickbox, radio: the frames that show the mark, as digits
 };
 
 // A whole number from -9999 to 9999.
@@ -177,6 +178,15 @@ bool Parse(const BitmapEntry& e, Parsed& out, std::string* why)
         out.frames = count[0] - '0';
         out.text = out.variant.substr(sep + 1);
         std::replace(out.text.begin(), out.text.end(), '_', ' ');
+    } else if (out.base == "tickbox" || out.base == "radio") {
+        // FRAMES:MARKED, MARKED the digits of the frames that show the tick or the dot.
+        const size_t sep = out.variant.find(':');
+        const std::string count = out.variant.substr(0, sep);
+        out.marked = sep == std::string::npos ? std::string() : out.variant.substr(sep + 1);
+        if (count.size() != 1 || count[0] < '1' || count[0] > '8' ||
+            std::any_of(out.marked.begin(), out.marked.end(), [&](char c) { return c < '0' || c >= count[0]; }))
+            return fail(out.base + " needs FRAMES:MARKED, 1 to 8 frames and the digits of the marked ones");
+        out.frames = count[0] - '0';
     } else if (out.base == "captions") {
         out.captions = Split(out.variant, ',');
         if (out.variant.empty() || out.captions.size() > 24 ||
@@ -425,7 +435,7 @@ bool IsControlShape(const std::string& base)
 {
     return base == "arrows" || base == "thumb" || base == "track" || base == "light" || base == "digitstrip" || base == "labels" ||
            base == "captions" || base == "boxes" || base == "knob" || base == "lever" || base == "rocker" || base == "cover" ||
-           base == "tabs" || base == "transport" || IsDialogFrameShape(base) || IsNavBorderShape(base);
+           base == "tabs" || base == "transport" || base == "tickbox" || base == "radio" || IsDialogFrameShape(base) || IsNavBorderShape(base);
 }
 
 bool CheckControlShape(const BitmapEntry& e, std::string* why)
@@ -561,6 +571,25 @@ bool DrawControlShape(const BitmapEntry& e, const std::string& fontFolder, DibPi
         } else if (p.base == "transport") {
             pic.Block(0, top, fw - 1, top + fh - 1, face, light, dark, k == 1);
             DrawTransportGlyph(pic, top, fw, fh, p.variant, k == 1 ? 1 : 0, k == 1 ? 0x30D030 : kInkColour);
+        } else if (p.base == "tickbox") {
+            // A white well in a sunken frame; a marked frame holds a dark tick.
+            const bool marked = p.marked.find(static_cast<char>('0' + k)) != std::string::npos;
+            pic.Block(0, top, fw - 1, top + fh - 1, 0xF4F4F4, light, dark, true);
+            if (marked) {
+                const double width = std::max(2.0, fw / 7.0);
+                Stroke(pic, fw * 0.22, top + fh * 0.52, fw * 0.42, top + fh * 0.74, width, kInkColour, top, fh);
+                Stroke(pic, fw * 0.42, top + fh * 0.74, fw * 0.80, top + fh * 0.24, width, kInkColour, top, fh);
+            }
+        } else if (p.base == "radio") {
+            // A round white well with a dark ring; a marked frame holds a dark dot.
+            const bool marked = p.marked.find(static_cast<char>('0' + k)) != std::string::npos;
+            const double cx = (fw - 1) / 2.0, cy = (fh - 1) / 2.0, r = std::min(fw, fh) / 2.0;
+            for (int32_t y = 0; y < fh; ++y)
+                for (int32_t x = 0; x < fw; ++x) {
+                    const double d = std::hypot(x - cx, y - cy);
+                    if (d <= r - 0.3)
+                        pic.Set(x, top + y, d >= r - 1.6 ? kShadow : marked && d <= r * 0.5 ? kInkColour : 0xF4F4F4);
+                }
         } else if (p.base == "digitstrip") {
             pic.Rect(0, top, fw - 1, top + fh - 1, 0x000000);
             Text(pic, *sheet, k < 10 ? std::string(1, static_cast<char>('0' + k)) : std::string("-"), top, fw, fh, 0, 0, kAmber);

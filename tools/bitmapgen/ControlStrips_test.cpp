@@ -64,6 +64,11 @@ TEST(ControlStrips, TheManifestChecksFramesAndSizes)
         {"bar s.bmp 18 178 - - captions:1,2,4,8,16", "line 1: a strip of 5 frames is 5 x (frame height + 1) - 1 high"},
         {"bar s.bmp 18 179 - - captions:1,,4,8,16", "line 1: captions need 1 to 24 texts between commas, one a frame ('_' for a space)"},
         {"bar s.bmp 18 35 - - captions:", "line 1: captions need 1 to 24 texts between commas, one a frame ('_' for a space)"},
+        {"me c.bmp 18 37 - - tickbox:2:1", ""},
+        {"me c.bmp 18 37 - - tickbox:2:2", "line 1: tickbox needs FRAMES:MARKED, 1 to 8 frames and the digits of the marked ones"},
+        {"me r.bmp 16 59 - - radio:4:12", ""},
+        {"me r.bmp 16 59 - - radio:x:1", "line 1: radio needs FRAMES:MARKED, 1 to 8 frames and the digits of the marked ones"},
+        {"me r.bmp 16 58 - - radio:4:12", "line 1: a strip of 4 frames is 4 x (frame height + 1) - 1 high"},
         {"bar t.bmp 100 20 - - boxes:0,0,100,20/10,5,3,3", ""},
         {"bar t.bmp 100 20 - - boxes:95,0,6,20", "line 1: the box \"95,0,6,20\" lies outside the bitmap"},
         {"bar t.bmp 100 20 - - boxes:1,2,3", "line 1: a box is x,y,w,h or x,y,w,h=HEADING: \"1,2,3\""},
@@ -122,6 +127,34 @@ TEST(ControlStrips, LabelsAndDigitsAreDrawnFromTheFont)
     std::string why;
     EXPECT_FALSE(DrawBitmapEntry(Strip("x.bmp", 90, 86, "labels:3:Go"), p, &why, "/no/such/folder"));
     EXPECT_NE(why.find("cannot load"), std::string::npos);
+}
+
+TEST(ControlStrips, CheckBoxesAndRadioButtonsShowTheirMarkOnlyInTheMarkedFrames)
+{
+    // Dark pixels of a frame's middle: the tick's or the dot's ink.
+    auto ink = [](const DibPicture& p, int32_t top, int32_t fw, int32_t fh) {
+        int32_t n = 0;
+        for (int32_t y = top + fh / 4; y < top + fh * 3 / 4; ++y)
+            for (int32_t x = fw / 4; x < fw * 3 / 4; ++x)
+                n += Brightness(PixelAt(p, x, y)) < 200 ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        const char* shape;
+        int32_t w, h, frames;
+        const char* marked;
+    };
+    const Case cases[] = {{"tickbox:2:1", 18, 37, 2, "01"}, {"radio:4:12", 16, 59, 4, "0110"}};
+    for (const Case& c : cases) {
+        const DibPicture strip = Draw(Strip("mark.bmp", c.w, c.h, c.shape));
+        const int32_t fh = (c.h + 1) / c.frames - 1;
+        for (int32_t k = 0; k < c.frames; ++k) {
+            if (c.marked[k] == '1')
+                EXPECT_GT(ink(strip, k * (fh + 1), c.w, fh), 6) << c.shape << " frame " << k;
+            else
+                EXPECT_EQ(ink(strip, k * (fh + 1), c.w, fh), 0) << c.shape << " frame " << k;
+        }
+    }
 }
 
 TEST(ControlStrips, ALongLabelShrinksToStayOffTheFramesEdges)
