@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Screens as a player sees them, off-screen on a copy of the sample install.
+#   screens_run_test.sh BIN_DIR SAMPLE_DIR CASE
+# CASE: savefirst (the editor's "Save it first?" after a change: Yes saves and leaves, No leaves
+# without saving), ordsave (the README's first mission: Ord > Fire tube, then Ctrl+S saves without
+# a click on a station), menus (every menu of the chart, the task bar and the editor, each
+# picture with the menu against one without: no pixel inside a menu shows what lies beneath it),
+# mainsizes640, mainsizes800, mainsizes1024 (the main menu at that size: no control reaches past
+# the screen's edges, so none touches them).
+set -u
+bin=$1 sample=$2 case=$3
+top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/tools/test-install.sh" "$bin" "$sample" "screens_$case"
+fresh_install
+cd "$dir"
+scen=$(find install -maxdepth 1 -iname scenario | head -1)
+
+click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
+run() {
+  rm -rf D dump*.bmp
+  "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+}
+shot() { printf 'dump%08d.bmp' "$1"; }
+# The menus of AFTER that BEFORE lacks, inside the box X0 Y0 X1 Y1: on each row the span from the
+# first to the last pixel that differs, and of those the pixels that do not differ. Prints
+# "SPAN SAME TOP BOTTOM" (pixels, and the rows the spans cover).
+beneath() {
+  paste -d' ' <(tail -c +55 "$1" | od -An -tu1 -v -w2400) <(tail -c +55 "$2" | od -An -tu1 -v -w2400) |
+    awk -v x0="$3" -v y0="$4" -v x1="$5" -v y1="$6" '{ y = 600 - NR } y >= y0 && y <= y1 {
+      first = -1; last = -1
+      for (x = x0; x <= x1; ++x) {
+        i = 3 * x; d[x] = $(i + 1) != $(i + 2401) || $(i + 2) != $(i + 2402) || $(i + 3) != $(i + 2403)
+        if (d[x]) { if (first < 0) first = x; last = x }
+      }
+      if (first < 0) next
+      if (!rows++ || y < topRow) topRow = y; if (y > bottomRow) bottomRow = y
+      span += last - first + 1
+      for (x = first; x <= last; ++x) same += !d[x]
+    } END { print span + 0, same + 0, topRow + 0, bottomRow + 0 }'
+}
+# How well a button strip's first frame (a member of the install's archive "shared") stands in
+# SHOT with its top left corner in the box X0 Y0 X1 Y1: the fewest of its pixels that differ by
+# more than 40 in a channel, over the corners tried.
+strip_misses() {
+  "$bin/archive" cat install/graphics/shared.ndx "$2" >strip.bmp || { echo 99999; return; }
+  local sw sh
+  sw=$(od -An -tu4 -j 18 -N 4 strip.bmp | tr -d ' ') sh=$(od -An -tu4 -j 22 -N 4 strip.bmp | tr -d ' ')
+  { tail -c +55 strip.bmp | od -An -tu1 -v -w$((3 * sw)) | sed 's/^/s /'; tail -c +55 "$1" | od -An -tu1 -v -w2400 | sed 's/^/p /'; } |
+    awk -v sw="$sw" -v sh="$sh" -v x0="$3" -v y0="$4" -v x1="$5" -v y1="$6" '
+      $1 == "s" { ++sr; y = sh - sr; for (i = 2; i <= NF; ++i) S[y, i - 2] = $i; next }
+      { ++pr; y = 600 - pr; if (y < y0 || y > y1 + 30) next; for (i = 2; i <= NF; ++i) P[y, i - 2] = $i }
+      END {
+        fh = int((sh - 1) / 2); best = -1
+        for (oy = y0; oy <= y1; ++oy) for (ox = x0; ox <= x1; ++ox) {
+          m = 0
+          for (y = 0; y < fh; ++y) for (x = 0; x < sw; ++x) for (c = 0; c < 3; ++c) {
+            d = S[y, 3 * x + c] - P[oy + y, 3 * (ox + x) + c]; if (d > 40 || d < -40) { ++m; break }
+          }
+          if (best < 0 || m < best) best = m
+        }
+        print best }'
+}
+# Checks one menu picture: at least MIN pixels of menu, none showing what lies beneath but for
+# one in a hundred that matches by chance (the black of a letter over the black of a mark).
+opaque() {
+  local what=$1 before=$2 after=$3 min=$4 span same t b
+  [ -f "$before" ] && [ -f "$after" ] || { echo "$what: no picture ($before, $after)"; bad=1; return; }
+  read -r span same t b < <(beneath "$before" "$after" "${@:5}")
+  cp "$after" "menu_${what// /_}.bmp"
+  echo "$what: $span pixels of menu in rows $t-$b, $same of them as beneath"
+  [ "$span" -ge "$min" ] || { echo "  the menu did not open"; bad=1; }
+  [ $((same * 100)) -le "$span" ] || { echo "  the menu shows what lies beneath it"; bad=1; }
+}
+
+case $case in
+savefirst)
+  # A mission with a submarine; a text label added (Add > Text label, a click on the map), then
+  # MissionOps > New asks "Save it first?". A picture of the question, then one button clicked.
+  "$bin/missionedit" --root install "new 57.0,5.0" "add platform 1 100 455600 555600" "set 1 driveable 1" "tactic 1 7 455600 655600" "save $scen/Ask.mu" \
+    >made.txt 2>&1 || { echo "no mission to start from:"; cat made.txt; exit 1; }
+  before=$(md5sum <"$scen/Ask.mu")
+  for answer in no yes; do
+    cp "$scen/Ask.mu" start.mu
+    { click 1000 257 74; click 1500 285 183; click 2000 237 200; click 3000 57 74; click 3500 82 99; echo "4500 key D"
+      if [ $answer = yes ]; then
+        # Yes, then the chooser's OK on the mission's own name and Yes to replacing it.
+        click 5000 490 353; echo "6000 key D"; click 6500 539 487; echo "7500 key D"; click 8000 490 353
+      else
+        click 5000 310 353
+      fi
+      echo "9500 key D"; } >events.txt
+    run --screen 10 --editor-open Ask.mu --editor-log --frames 240
+    grep -q '^editor box 360$' out.txt || { echo "$answer: no question"; cat out.txt; exit 1; }
+    if [ $answer = yes ]; then
+      grep -q '^editor wrote .*Ask.mu [0-9]*$' out.txt || { echo "yes: nothing written"; cat out.txt; exit 1; }
+      [ "$(md5sum <"$scen/Ask.mu")" != "$before" ] || { echo "yes: the mission on disk is the old one"; exit 1; }
+    else
+      grep -q '^editor wrote ' out.txt && { echo "no: the mission was written"; cat out.txt; exit 1; }
+      [ "$(md5sum <"$scen/Ask.mu")" = "$before" ] || { echo "no: the mission on disk changed"; exit 1; }
+    fi
+    # Either way New went on: the editor ends with an empty document.
+    grep -q '^editor end objects 0 modified 0 file ""' out.txt || { echo "$answer: the editor did not leave the mission"; cat out.txt; exit 1; }
+    mv "$(shot 4500)" question.bmp
+    # The question reads No at the left and Yes at the right, not Cancel and OK.
+    for pair in "GEN_DLG_YES_LG.BMP 440 330 460 346 few" "GEN_DLG_OK_LG.BMP 440 330 460 346 many" \
+      "GEN_DLG_NO_LG.BMP 262 330 278 346 few" "GEN_DLG_CANCEL_LG.BMP 262 330 278 346 many"; do
+      read -r strip x0 y0 x1 y1 want <<<"$pair"
+      misses=$(strip_misses question.bmp "$strip" "$x0" "$y0" "$x1" "$y1")
+      echo "$answer: $strip at the question's button: $misses pixels differ"
+      if [ "$want" = few ]; then [ "$misses" -le 40 ] || { echo "  the button does not read as $strip"; exit 1; }
+      else [ "$misses" -gt 40 ] || { echo "  the button reads as $strip"; exit 1; }; fi
+    done
+    echo "$answer: $(grep -c '^editor wrote ' out.txt) written, left for a new mission"
+  done
+  ;;
+ordsave)
+  # Skerry as the README plays it: M01 designated to external tube 1, Ord > Fire tube and its
+  # entry with the mouse; then Ctrl+S with no click on a station, and the save dialog's OK.
+  { click 8000 60 575; echo "9000 move 40 495"; click 10000 180 495; echo "12000 keydown Left Ctrl"; echo "12050 key S"
+    echo "12100 keyup Left Ctrl"; echo "13000 key D"; click 14000 494 477; echo "15500 key D"; } >events.txt
+  run --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 800 --combat-log
+  grep -q '^launch ' out.txt || { echo "Fire tube launched nothing"; exit 1; }
+  ls "$scen" | grep -qi '\.mss$' || { echo "Ctrl+S after the orders menu saved nothing:"; ls "$scen"; tail err.txt; exit 1; }
+  echo "saved $(ls "$scen" | grep -i '\.mss$')"
+  ;;
+menus)
+  bad=0
+  # The editor's five bar menus and Options > Formations, each against the screen without it.
+  "$bin/missionedit" --root install "new 57.0,5.0" "add platform 1 100 455600 555600" "set 1 driveable 1" "tactic 1 7 455600 655600" "save $scen/Menus.mu" \
+    >made.txt 2>&1 || { echo "no mission to start from:"; cat made.txt; exit 1; }
+  t=1000
+  { for mx in 57 129 193 257 330; do
+      echo "$t key D"; click $((t + 200)) $mx 74; echo "$((t + 900)) key D"; click $((t + 1300)) $mx 74; t=$((t + 2000))
+    done
+    echo "$t key D"; click $((t + 200)) 330 74; echo "$((t + 600)) move 355 $((99 + 21 * 5))"; echo "$((t + 1400)) key D"; } >events.txt
+  run --screen 10 --editor-open Menus.mu --frames 300
+  t=1000
+  for mx in 57 129 193 257 330; do
+    opaque "editor menu at x $mx" "$(shot $t)" "$(shot $((t + 900)))" 2000 0 60 799 520
+    t=$((t + 2000))
+  done
+  opaque "editor Options > Formations" "$(shot $t)" "$(shot $((t + 1400)))" 4000 0 60 799 520
+  # The chart: the own ship's menu (right click on it at the chart's centre) and its first
+  # submenu; the task bar's orders menu with Fire tube open. The game paused first; the boxes
+  # leave out the chart's read-out and corner 3D pane, which change all the same.
+  { echo "15000 key F7"; echo "15500 key P"; echo "16000 key D"; echo "16500 move 400 300"; echo "16550 rdown 400 300"
+    echo "16600 rup 400 300"; echo "17500 key D"; echo "18000 move 430 316"; echo "19000 key D"; click 19500 700 450
+    echo "20500 key D"; click 21000 60 575; echo "22000 move 40 495"; echo "23000 key D"; } >events.txt
+  run --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 480
+  opaque "chart own-ship menu" "$(shot 16000)" "$(shot 17500)" 1500 240 230 799 540
+  opaque "chart own-ship menu and submenu" "$(shot 16000)" "$(shot 19000)" 3000 240 230 799 540
+  opaque "task bar orders menu" "$(shot 20500)" "$(shot 23000)" 1500 0 300 799 548
+  [ $bad = 0 ] || exit 1
+  ;;
+mainsizes640 | mainsizes800 | mainsizes1024)
+  # The light faces of the controls (every channel above 120) in the outer two pixels of the
+  # screen; the menu's background is dark there.
+  edge_light() {
+    local w h
+    w=$(od -An -tu4 -j 18 -N 4 "$1" | tr -d ' ') h=$(od -An -tu4 -j 22 -N 4 "$1" | tr -d ' ')
+    tail -c +55 "$1" | od -An -tu1 -v -w$((3 * w)) | awk -v w="$w" -v h="$h" '{ y = h - NR
+      for (x = 0; x < w; ++x) if (x < 2 || x >= w - 2 || y < 2 || y >= h - 2) {
+        i = 3 * x; if ($(i + 1) > 120 && $(i + 2) > 120 && $(i + 3) > 120) { ++n; if (!seen++) at = x "," y } } }
+      END { print n + 0, (n ? at : "-") }'
+  }
+  case $case in mainsizes640) mode=0 ;; mainsizes800) mode=1 ;; *) mode=2 ;; esac
+  printf '%s\n' "1000 key Space" "2000 key Space" >events.txt
+  "$bin/Velmora" -skipopening -modeID $mode --frames 100 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
+    { echo "status $?"; tail err.txt; exit 1; }
+  [ -f D/screen03.bmp ] || { echo "no main menu"; exit 1; }
+  read -r n at < <(edge_light D/screen03.bmp)
+  echo "$n control pixels on the screen's edges (first at $at)"
+  [ "$n" = 0 ] || exit 1
+  ;;
+*) echo "unknown case $case"; exit 2 ;;
+esac
+echo "screens $case ok"
