@@ -5,6 +5,8 @@
 # without saving), ordsave (the README's first mission: Ord > Fire tube, then Ctrl+S saves without
 # a click on a station), menus (every menu of the chart, the task bar and the editor, each
 # picture with the menu against one without: no pixel inside a menu shows what lies beneath it),
+# dropdowns (every drop-down of the editor's ship, aircraft and building panels and of the
+# aircraft alert dialog, opened: its list's top row is its box's bottom row),
 # mainsizes640, mainsizes800, mainsizes1024 (the main menu at that size: no control reaches past
 # the screen's edges, so none touches them).
 set -u
@@ -38,6 +40,19 @@ beneath() {
       span += last - first + 1
       for (x = first; x <= last; ++x) same += !d[x]
     } END { print span + 0, same + 0, topRow + 0, bottomRow + 0 }'
+}
+# Where a drop-down's list opened under its box: the box's drop button centred at row BY, the box
+# 20 rows high, so its bottom row is BY + 9. Of AFTER against BEFORE, the first row below the
+# box's middle from which eight rows in a row differ in ten pixels or more between X0 and X1 is the
+# list's top; prints how many rows below the box's bottom row it is, or "none".
+list_gap() {
+  paste -d' ' <(tail -c +55 "$1" | od -An -tu1 -v -w2400) <(tail -c +55 "$2" | od -An -tu1 -v -w2400) |
+    awk -v x0="$3" -v x1="$4" -v by="$5" '{ y = 600 - NR; n = 0
+      for (x = x0; x <= x1; ++x) { i = 3 * x; n += $(i + 1) != $(i + 2401) || $(i + 2) != $(i + 2402) || $(i + 3) != $(i + 2403) }
+      busy[y] = n >= 10 }
+      END { for (y = by + 3; y < 592; ++y) { run = 1; for (k = 0; k < 8; ++k) run = run && busy[y + k]
+          if (run) { print y - (by + 9); exit } }
+        print "none" }'
 }
 # How well a button strip's first frame (a member of the install's archive "shared") stands in
 # SHOT with its top left corner in the box X0 Y0 X1 Y1: the fewest of its pixels that differ by
@@ -151,6 +166,47 @@ menus)
   opaque "chart own-ship menu" "$(shot 16000)" "$(shot 17500)" 1500 240 230 799 540
   opaque "chart own-ship menu and submenu" "$(shot 16000)" "$(shot 19000)" 3000 240 230 799 540
   opaque "task bar orders menu" "$(shot 20500)" "$(shot 23000)" 1500 0 300 799 548
+  [ $bad = 0 ] || exit 1
+  ;;
+dropdowns)
+  # A row: the drop button's x and y, what to click in the open list to close it (the drop button
+  # again, or an item: the ship's country, class and name are chosen so the next lists fill), and
+  # what the list belongs to.
+  choose_area() { printf '%s\n' "$1 move 251 147" "$(($1 + 50)) rdown 251 147" "$(($1 + 100)) rup 251 147" "$(($1 + 600)) key Return"; }
+  rows=("594 155 drop ship_side" "684 200 540,232 ship_country" "684 250 540,267 ship_class" "684 300 540,317 ship_name"
+    "684 350 drop ship_tactic" "634 440 drop ship_target_kind" "634 490 drop ship_target"
+    "alert" "489 163 drop alert_aircraft_type"
+    "aircraft" "684 210 drop aircraft_name" "684 260 drop aircraft_tactic" "634 360 drop aircraft_loadout"
+    "building" "594 155 drop building_side" "684 220 drop building_name")
+  t=5000
+  { choose_area 1000; click 3000 594 563; click 3500 250 330
+    for row in "${rows[@]}"; do
+      read -r bx by close what <<<"$row"
+      case $bx in
+      alert) # the ship's aircraft page, its object menu's Aircraft alert
+        click $t 744 510; click $((t + 500)) 744 510
+        printf '%s\n' "$((t + 1000)) move 250 330" "$((t + 1050)) rdown 250 330" "$((t + 1100)) rup 250 330"; click $((t + 1500)) 297 466 ;;
+      aircraft) # the dialog closed, an aircraft launched from the page and chosen in the tree
+        echo "$t key Escape"; click $((t + 500)) 524 359; click $((t + 1000)) 300 200; click $((t + 1500)) 576 181 ;;
+      building) click $t 773 563; click $((t + 500)) 100 150 ;;
+      *)
+        echo "$t key D"; click $((t + 200)) "$bx" "$by"; echo "$((t + 900)) key D"
+        [ "$close" = drop ] && click $((t + 1200)) "$bx" "$by" || click $((t + 1200)) "${close%,*}" "${close#*,}" ;;
+      esac
+      t=$((t + 2000))
+    done; } >events.txt
+  run --screen 10 --frames $((t / 50 + 20))
+  bad=0 t=5000
+  for row in "${rows[@]}"; do
+    read -r bx by close what <<<"$row"
+    if [ -n "$by" ]; then
+      gap=$(list_gap "$(shot $t)" "$(shot $((t + 900)))" $((bx - 150)) $((bx - 20)) "$by")
+      cp "$(shot $((t + 900)))" "list_$what.bmp"
+      echo "$what: the list's top is $gap rows below the box's bottom row"
+      [ "$gap" != none ] && [ "$gap" -ge -1 ] && [ "$gap" -le 2 ] || { echo "  the list does not touch its box"; bad=1; }
+    fi
+    t=$((t + 2000))
+  done
   [ $bad = 0 ] || exit 1
   ;;
 mainsizes640 | mainsizes800 | mainsizes1024)
