@@ -75,6 +75,9 @@ void SimpleButton::LinkFrames()
         f.next = f.previous = -1;
     if (frameCount > 0)
         frameIndex = shown >= 0 && shown < frameCount ? shown : 0;
+    // A button disabled before its frames were loaded shows its disabled look once they are.
+    if (!enabled && frameCount >= 3)
+        frameIndex = 2;
     ApplyFrameToolTip();
 }
 

@@ -194,6 +194,21 @@ TEST_F(PushButtons, AReloadKeepsTheLookItHad)
     }
 }
 
+TEST_F(PushButtons, AButtonDisabledBeforeItsFramesLoadShowsItsDisabledLook)
+{
+    for (const int32_t frames : {3, 2}) {
+        SCOPED_TRACE(frames);
+        ServeStrip("push.bmp", 40, 20, frames);
+        auto* b = new SimpleButton(panel.get(), 7, 100, 100, 40, 20, "push.bmp", frames, SimpleButton::kPush);
+        b->Enable(0); // as a screen disables a button while building it
+        b->Show();
+        b->loadMemObjects();
+        EXPECT_EQ(b->GetFrameIndex(), frames >= 3 ? 2 : 0);
+        b->Enable(1);
+        EXPECT_EQ(b->GetFrameIndex(), 0);
+    }
+}
+
 TEST_F(PushButtons, DrawsTheFrameOfItsState)
 {
     SimpleButton* b = Make(SimpleButton::kPush);
