@@ -24,6 +24,10 @@
 
 namespace {
 
+// Released, pressed and disabled: most of the room's buttons are disabled until the mission and
+// the players allow them, and look it.
+constexpr int32_t kRoomButtonFrames = 3;
+
 // The chat line keeps the keys while the room is shown; Escape still leaves the room.
 class ChatEditBox final : public EditBox {
 public:
@@ -69,7 +73,7 @@ void MPGameRoomWindow::Build()
                   {kLoadout, 25, 240, "x025y240.bmp"}, {kOptions, 25, 295, "x025y295.bmp"},
                   {kCancel, 500, 550, "MP_GR_Cancel_x640y550.bmp"}, {kSend, 685, 505, "MP_GR_Send_x685y505.bmp"}};
     for (size_t i = 0; i < 6; ++i)
-        buttons[i] = AddButton(fixed[i].id, fixed[i].x, fixed[i].y, fixed[i].bitmap, SimpleButton::kPush);
+        buttons[i] = AddButton(fixed[i].id, fixed[i].x, fixed[i].y, fixed[i].bitmap, SimpleButton::kPush, kRoomButtonFrames);
     for (int32_t id : {kDrop, kBrief, kLoadout, kOptions})
         if (auto* button = static_cast<SimpleButton*>(FindChildById(id)))
             button->Enable(0);
@@ -89,9 +93,9 @@ void MPGameRoomWindow::MakeRoleButtons()
             *button = nullptr;
         }
     m_hosting = hosting;
-    playOrReady = hosting ? AddButton(kPlay, 625, 550, "MP_GR_Play_x625y550.bmp", SimpleButton::kPush)
-                          : AddButton(kReady, 625, 550, "MP_GR_Ready_x625y550.bmp", SimpleButton::kToggle);
-    mission = AddButton(kMission, 25, 110, hosting ? "x025y110.bmp" : "PLATFORM_x025y110.bmp", SimpleButton::kPush);
+    playOrReady = hosting ? AddButton(kPlay, 625, 550, "MP_GR_Play_x625y550.bmp", SimpleButton::kPush, kRoomButtonFrames)
+                          : AddButton(kReady, 625, 550, "MP_GR_Ready_x625y550.bmp", SimpleButton::kToggle, kRoomButtonFrames);
+    mission = AddButton(kMission, 25, 110, hosting ? "x025y110.bmp" : "PLATFORM_x025y110.bmp", SimpleButton::kPush, kRoomButtonFrames);
     buttons[6] = playOrReady;
     buttons[7] = mission;
     for (SimpleButton* button : {playOrReady, mission}) {

@@ -138,10 +138,10 @@ void MPWindow::loadMemObjects()
     BaseWindow::loadMemObjects();
 }
 
-SimpleButton* MPWindow::AddButton(int32_t buttonId, int32_t bx, int32_t by, const char* bitmap, int32_t mode)
+SimpleButton* MPWindow::AddButton(int32_t buttonId, int32_t bx, int32_t by, const char* bitmap, int32_t mode, int32_t frames)
 {
     ScaleToScreen(&bx, &by, nullptr);
-    auto* button = new SimpleButton(this, buttonId, bx - x, by - y, bitmap, 2, mode);
+    auto* button = new SimpleButton(this, buttonId, bx - x, by - y, bitmap, frames, mode);
     button->SetClickSound("buttonclick.wav", 0);
     return button;
 }

@@ -63,9 +63,9 @@ protected:
         g_config.TCPDirectQuery = true;
         g_config.GameTitle[0] = g_config.GamePassword[0] = '\0';
         g_config.GamePasswordRequired = false;
-        // Two-state buttons need their frames.
+        // Two-state buttons need their frames, and the game room's their disabled one.
         for (const char* name : {"check.bmp", "MP_GR_Ready_x625y550.bmp", "MP_GR_Play_x625y550.bmp", "MP_M_x025y110.bmp", "MP_M_x025y185.bmp",
-                                 "MP_M_x025y240.bmp"})
+                                 "MP_M_x025y240.bmp", "x025y110.bmp", "x025y185.bmp", "x025y240.bmp", "x025y295.bmp", "x025y405.bmp"})
             layer.Serve(name, [](TestLayer& l) { return l.Filled(20, 62, 16, 0x1111); });
         screen = new MultiplayerScreen(root, 800, 600);
         root->AddChild(screen);
@@ -212,6 +212,25 @@ TEST_F(MultiplayerScreenTest, HostingNeedsATitleAndTheAskedPasswordThenTheRoomLi
 
 // Keys typed in the room go to its chat line without a click: Return sends the line, Escape
 // still leaves the room.
+TEST_F(MultiplayerScreenTest, TheRoomsDisabledButtonsShowTheirDisabledFace)
+{
+    MPGameRoomWindow* room = HostARoom();
+    ASSERT_NE(room, nullptr);
+    struct Case {
+        int32_t id;
+        bool enabled;
+    };
+    // A host alone without a mission: only the mission button and Leave work.
+    const Case cases[] = {{MPGameRoomWindow::kMission, true},  {MPGameRoomWindow::kBrief, false}, {MPGameRoomWindow::kLoadout, false},
+                          {MPGameRoomWindow::kOptions, false}, {MPGameRoomWindow::kDrop, false},  {MPGameRoomWindow::kPlay, false}};
+    for (const Case& c : cases) {
+        auto* button = dynamic_cast<SimpleButton*>(room->FindChildById(c.id));
+        ASSERT_NE(button, nullptr) << c.id;
+        EXPECT_EQ(button->enabled != 0, c.enabled) << c.id;
+        EXPECT_EQ(button->GetFrameIndex(), c.enabled ? 0 : 2) << c.id;
+    }
+}
+
 TEST_F(MultiplayerScreenTest, TheRoomsChatLineTakesTheKeysAtOnce)
 {
     MPGameRoomWindow* room = HostARoom();
