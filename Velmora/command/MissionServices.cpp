@@ -353,6 +353,8 @@ bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
     CacheOwnShip(GetOwnShip());
     RouterWorld router = GetRouterWorld();
     router.findMast = &FindOwnShipMast;
+    // Ship control grounds and meets the ice, and the under-ice camera paints it, on this terrain.
+    router.terrain = MirrorTerrain();
     SetRouterWorld(router);
     return true;
 }
@@ -370,6 +372,9 @@ void MissionServices::UnloadMission()
     ForgetHeldNavChartSection();
     m_simLoaded = false;
     CacheOwnShip(nullptr);
+    RouterWorld router = GetRouterWorld();
+    router.terrain = nullptr;
+    SetRouterWorld(router);
     m_manager.reset();
 }
 
