@@ -1,5 +1,6 @@
 // The station host window, its fonts, and loading the stations of a submarine.
 #include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/StationRouter.h"
 
 #include <cstring>
 
@@ -165,6 +166,7 @@ void DLLHostWindow::ProcessActions(_Action* records, int32_t count, int32_t code
 {
     if (code == DLLCMD_GETSERVICES) {
         FillServiceTable(records, count, layer);
+        LogStationServices(StationId(), records, count);
         return;
     }
     for (int32_t i = 0; i < count; ++i)

@@ -20,6 +20,7 @@
 #include "Velmora/command/SensorRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
+#include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/world3d/WorldViewRenderer.h"
@@ -159,7 +160,7 @@ std::vector<Row> Rows(GxLayer3Base* layer)
         {DLLSERVICE_RESERVED_ALLOC, 0},
         {DLLSERVICE_RESERVED_FREE, 0},
         {DLLSERVICE_APPLYWIDGETACTION, Address(&ApplyWidgetActionById)},
-        {DLLSERVICE_RENDERER, 0}, // the 3D renderer of the layer comes with the 3D world
+        {DLLSERVICE_RENDERER, 0}, // the layer's, asked when the table is filled
         {DLLSERVICE_LAYER, reinterpret_cast<intptr_t>(layer)},
         {DLLSERVICE_DESIGNSCALE, Address(&GetDesignScale)},
         {DLLSERVICE_LOADSCALEDBITMAP, Address(&LoadScaledBitmap)},
@@ -188,6 +189,14 @@ std::vector<Row> Rows(GxLayer3Base* layer)
     };
 }
 
+// A row's answer: the renderer is the one the layer has when the table is filled.
+intptr_t RowValue(const Row& row, GxLayer3Base* layer)
+{
+    if (row.id == DLLSERVICE_RENDERER)
+        return layer ? reinterpret_cast<intptr_t>(layer->Renderer()) : 0;
+    return row.value;
+}
+
 } // namespace
 
 void AddMapMarkAt(double x, double y)
@@ -202,7 +211,7 @@ bool HostServiceValue(int32_t id, GxLayer3Base* layer, intptr_t* value)
     for (const Row& row : Rows(layer))
         if (row.id == id) {
             if (value)
-                *value = row.value;
+                *value = RowValue(row, layer);
             return true;
         }
     return false;
@@ -214,7 +223,7 @@ void FillServiceTable(_Action* records, int32_t count, GxLayer3Base* layer)
     for (int32_t i = 0; records && i < count; ++i)
         for (const Row& row : rows)
             if (row.id == records[i].code)
-                records[i].data = row.value;
+                records[i].data = RowValue(row, layer);
 }
 
 void SeedStationRandom(uint32_t seed)

@@ -306,6 +306,8 @@ ChartOverlays ChartOverlaysOf(GameScenario& scenario)
 bool MissionServices::SimLoad(int32_t choice, intptr_t argument)
 {
     const CommandLineOptions& options = Shell().options;
+    // The stations ask for the game's objects as they load, before the mission starts.
+    SetStationActionLog(options.stationLog);
     if (choice == kFrontEndMission) {
         // The front end's selection loaded the mission and chose the player's platform.
         m_manager.reset(reinterpret_cast<ScenarioManager*>(argument));

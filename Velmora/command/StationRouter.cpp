@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Pravel/Toolkit.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
@@ -207,7 +208,8 @@ const char* ReferenceText(int32_t number, int32_t* length)
 int32_t RouteHost(_Action* a)
 {
     switch (a->code) {
-    case 190: a->data = 0; return 1; // the host window loads fonts itself
+    // A host window loads the fonts its station names itself; service 513 gets the plain font.
+    case 190: a->data = reinterpret_cast<intptr_t>(GetDefaultFont()); return 1;
     case 250: a->data = reinterpret_cast<intptr_t>(static_cast<GameSettingsInterface*>(&Settings())); return 1;
     case 251: a->data = reinterpret_cast<intptr_t>(static_cast<SoundSpeedProfileView*>(&GetSoundSpeedProfile())); return 1;
     case 311: {
@@ -606,6 +608,15 @@ int32_t RouteStationActionChain(_Action* a)
 } // namespace
 
 void SetStationActionLog(bool on) { g_stationLog = on; }
+
+void LogStationServices(int32_t stationId, const _Action* records, int32_t count)
+{
+    if (!g_stationLog)
+        return;
+    for (int32_t i = 0; records && i < count; ++i)
+        std::printf("service %d %d %s\n", stationId, records[i].code, StationLogWord(records[i].data).c_str());
+    std::fflush(stdout);
+}
 
 int32_t RouteStationAction(StationWindow* window, _Action* a, int32_t)
 {

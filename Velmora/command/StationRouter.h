@@ -49,3 +49,5 @@ void InstallStationRouter();
 // "--station-log": after the routers answered, one stdout line per record a station handed them
 // (the widget codes 100-230 left out).
 void SetStationActionLog(bool on);
+// With the log on: "service STATION ID VALUE" for each host service a station's table was given.
+void LogStationServices(int32_t stationId, const _Action* records, int32_t count);

@@ -1,6 +1,7 @@
 // The router's answers: what the stations get back, the crew voices, the crew and radio lines.
 #include "Velmora/command/StationRouter.h"
 
+#include "Pravel/Toolkit.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainerTesting.h"
 #include "Velmora/command/MessageLog.h"
@@ -47,6 +48,12 @@ TEST_F(RouterTest, AnswersTheObjectsStationsAskFor)
 {
     EXPECT_EQ(Route(13734).data, reinterpret_cast<intptr_t>(static_cast<OwnShipInterface*>(&own)));
     EXPECT_EQ(Route(534).data, 0x534);
+    // Service 513 for the host: the plain font (a host window loads the fonts its station names).
+    _Action font{};
+    font.code = 190;
+    EXPECT_EQ(RouteHostActionRecord(&font, 1), 1);
+    EXPECT_NE(GetDefaultFont(), nullptr);
+    EXPECT_EQ(font.data, reinterpret_cast<intptr_t>(GetDefaultFont()));
     static const char snorkel[] = "SSX9 Snorkel", port[] = "SSX9 Port TA";
     EXPECT_EQ(Route(15600, 2, reinterpret_cast<intptr_t>(snorkel)).data, 0x5A0);
     EXPECT_EQ(Route(15600, 1, reinterpret_cast<intptr_t>(port)).data, 0) << "no such mast: null";
