@@ -179,9 +179,10 @@ int32_t RouteSensorAction(_Action* a)
             a->value = 0;
         return 1;
     }
+    case 13312:
     case 13501:
     case 13601:
-        // The radar's and the radio's Mark: the mount in the value, the platform in the data.
+        // The sonar's, the radar's and the radio's Mark: the mount in the value, the platform in the data.
         ReportChannelDetection(GameClockTime(), MountOfValue(a), static_cast<int32_t>(a->data), OwnShipId());
         return 1;
     case 13651: Answer(a, static_cast<SoundSpeedProfileView*>(&GetSoundSpeedProfile())); return 1;

@@ -1,6 +1,7 @@
 // The stations' sensor actions on an own ship of three mounts: displays, trackers, switching,
 // pinging, and the profile; without an own ship every action answers null.
 #include "Velmora/command/SensorRouter.h"
+#include "Velmora/command/StationRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,13 @@ protected:
     {
         channel.totalTime = 1.0;
         SetTimedEventChannel(&channel);
-        records = {SensorOf(7, 0, 5, 'S', 0), SensorOf(1, 2, 10, 'A', 4), SensorOf(8, 3, 4, 'R', 8)};
+        records = {SensorOf(7, 0, 5, 'S', 0), SensorOf(1, 2, 10, 'A', 4), SensorOf(8, 3, 4, 'R', 8), SensorOf(4, 0, 1, 'P', 12)};
         for (auto& s : object.sensors)
             s = -1;
         object.sensors[2] = 0;
         object.sensors[0] = 1;
         object.sensors[5] = 2;
+        object.sensors[4] = 3; // the periscope
         CreateEntityTable();
         auto* e = new EntityMirror;
         e->id = 1;
@@ -59,7 +61,7 @@ protected:
         SetOwnShipId(1);
         SetUpOwnShipWorld(&scenario);
         GetSensorWorld().sensorRecord = [this](int32_t i) -> const SensorRecord* {
-            return i >= 0 && i < 3 ? &records[static_cast<size_t>(i)] : nullptr;
+            return i >= 0 && i < static_cast<int32_t>(records.size()) ? &records[static_cast<size_t>(i)] : nullptr;
         };
         GetSensorWorld().sensorControl = nullptr;
         own = InitOS();
@@ -257,6 +259,10 @@ TEST_F(SensorActionTest, AMarkMakesTheSensorsDetectionAContact)
     held.Range = 5000;
     held.SignalLevel = 60;
     radar->Contacts.push_back(held);
+    SensorUnit* sonar = own->FindSensor(0, 0);
+    ASSERT_NE(sonar, nullptr);
+    held.ContactId = 78;
+    sonar->Contacts.push_back(held);
     const struct {
         const char* name;
         int32_t code, mount, platform;
@@ -266,6 +272,8 @@ TEST_F(SensorActionTest, AMarkMakesTheSensorsDetectionAContact)
         {"a mount without a sensor", 13601, 3, 77, 0},
         {"the radar's detection", 13501, 5, 77, 1},
         {"the same one again", 13501, 5, 77, 1},
+        {"the active sonar's mark of a platform it does not hold", 13312, 0, 77, 1},
+        {"the active sonar's detection", 13312, 0, 78, 2},
     };
     for (const auto& c : cases) {
         Route(c.code, c.mount, reinterpret_cast<const void*>(static_cast<intptr_t>(c.platform)));
@@ -278,6 +286,45 @@ TEST_F(SensorActionTest, AMarkMakesTheSensorsDetectionAContact)
     const SensorContact* record = radar->FindById(77);
     EXPECT_EQ(record->TrackSlot, 'R');
     EXPECT_EQ(record->TrackNumber, track->number);
+    GetSensorWorld().contacts = nullptr;
+    DestroyContactManager();
+}
+
+// A periscope or stadimeter mark of a platform no sensor holds makes its contact, seen by the
+// periscope's mount at full strength, and answers its number and letter; marking it again keeps
+// up that contact; a mark of no platform makes none.
+TEST_F(SensorActionTest, AMarkOfAPlatformMakesItsContactFromThePeriscopeMount)
+{
+    CreateContactManager();
+    GetSensorWorld().contacts = GetContactManager();
+    const struct {
+        const char* name;
+        int32_t id;
+        double bearing, range;
+        size_t contacts;
+    } cases[] = {
+        {"a platform no sensor holds", 77, 30, 0, 1},
+        {"the same one again, with a range", 77, 31, 2500, 1},
+        {"no platform", 0, 30, 0, 1},
+    };
+    for (const auto& c : cases) {
+        ContactQuery query{c.id, c.bearing, c.range, {}};
+        _Action a{};
+        a.code = 13910;
+        a.value = 8;
+        a.data = reinterpret_cast<intptr_t>(&query);
+        EXPECT_EQ(RouteStationAction(nullptr, &a, 1), 0) << c.name << ": goes on down the chain";
+        ASSERT_EQ(GetContactManager()->Contacts().size(), c.contacts) << c.name;
+        ContactTrack* track = GetContactManager()->FindTrackByEntity(77);
+        ASSERT_NE(track, nullptr) << c.name;
+        EXPECT_EQ(track->letter, 'P') << c.name;
+        EXPECT_EQ(a.target, c.id ? track->number : -1) << c.name;
+        EXPECT_EQ(a.value, c.id ? intptr_t{'P'} : intptr_t{-1}) << c.name;
+    }
+    const ContactSample* sample = GetContactManager()->FindTrackByEntity(77)->NewestSample(nullptr);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->mount, 4);
+    EXPECT_EQ(sample->signal, 100);
     GetSensorWorld().contacts = nullptr;
     DestroyContactManager();
 }

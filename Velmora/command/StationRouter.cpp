@@ -28,6 +28,7 @@
 #include "Velmora/simclient/ContactManager.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
+#include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
@@ -238,12 +239,6 @@ int32_t RouteHost(_Action* a)
     case 15625: a->data = reinterpret_cast<intptr_t>(static_cast<ContactListInterface*>(GetContactManager())); return 1;
     // The sonar stations read designations through the same contact list.
     case 15632: a->data = reinterpret_cast<intptr_t>(static_cast<ContactListInterface*>(GetContactManager())); return 1;
-    case 13312:
-        // A sonar station marks the contact of a platform: the mount in the value, the id in the data.
-        if (ContactManager* contacts = GetContactManager())
-            if (ContactTrack* c = contacts->FindTrackByEntity(static_cast<int32_t>(a->data)))
-                c->MarkEntity();
-        return 1;
     case 15628:
         // Letter in the low 16 bits of the value, number in the target; the class word in count.
         if (ContactManager* contacts = GetContactManager())
@@ -455,8 +450,10 @@ int32_t RouteRadio(_Action* a)
     }
 }
 
-// 13910: the platform a station points at. The contact it would make needs the contact manager,
-// so only the id is filled in; the action always goes on down the chain.
+// 13910: the platform a station points at (a periscope or stadimeter mark) becomes a contact, as
+// if the periscope's mount had seen it at full strength; the action always goes on down the chain.
+constexpr int32_t kMarkMount = 4;
+
 int32_t RouteContactQuery(_Action* a)
 {
     if (a->code != 13910)
@@ -477,12 +474,31 @@ int32_t RouteContactQuery(_Action* a)
         if (found)
             query->id = found->id;
     }
-    // The contact already tracking that platform answers its number and letter; making a new one
-    // is the contact manager's.
+    a->target = -1;
+    a->value = -1;
     ContactManager* contacts = GetContactManager();
-    ContactTrack* track = query && query->id != 0 && contacts ? contacts->FindTrackByEntity(query->id) : nullptr;
-    a->target = track ? track->number : -1;
-    a->value = track ? track->letter : -1;
+    OwnShip* ship = GetOwnShip();
+    SensorUnit* unit = ship ? ship->FindSensor(kMarkMount, 0) : nullptr;
+    if (!query || query->id == 0 || !contacts || !unit || !std::isfinite(query->bearing) || !std::isfinite(query->range))
+        return 0;
+    DetectionReport mark;
+    mark.time = GameClockTime();
+    mark.mount = kMarkMount;
+    mark.contactId = query->id;
+    mark.signal = 100;
+    mark.bearing = std::fmod(std::fmod(query->bearing, 360.0) + 360.0, 360.0);
+    mark.range = query->range > 0 ? query->range : -1.0;
+    mark.course = query->values[0];
+    mark.speed = query->values[1];
+    mark.observer = OwnShipId();
+    mark.letter = unit->IdGroup;
+    uint8_t number = 0;
+    contacts->ReportDetection(mark, number);
+    // The contact's number and letter, as the stations read them back.
+    if (const ContactTrack* track = number ? contacts->FindTrack(unit->IdGroup, number) : nullptr) {
+        a->target = track->number;
+        a->value = track->letter;
+    }
     return 0;
 }
 

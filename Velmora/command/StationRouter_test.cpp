@@ -401,7 +401,7 @@ TEST_F(RouterTest, WeaponRequestsReachTheOwnShipTheDatabaseAndTheEngine)
 
 namespace {
 
-TEST_F(RouterTest, ContactQueryIsAnsweredButLeftForTheContactManager)
+TEST_F(RouterTest, ContactQueryGoesOnDownTheChainAndNeedsThePeriscopeMount)
 {
     for (int32_t id : {0, 17}) {
         ContactQuery query{id, 45.0, 1000.0, {1, 2, 3, 4}};
@@ -411,7 +411,8 @@ TEST_F(RouterTest, ContactQueryIsAnsweredButLeftForTheContactManager)
         EXPECT_EQ(a.value, -1);
         EXPECT_EQ(query.id, id) << "no own ship, no platform to pick";
     }
-    // A contact that tracks the platform answers its designation.
+    // Without an own ship there is no periscope mount to see the platform: no contact is made,
+    // not even for a platform another contact follows.
     DestroyContactManager();
     CreateContactManager();
     auto* t07 = new ContactTrack(GetContactManager());
@@ -419,12 +420,13 @@ TEST_F(RouterTest, ContactQueryIsAnsweredButLeftForTheContactManager)
     t07->number = 7;
     t07->entityId = 17;
     GetContactManager()->AddTrack(t07);
-    for (const auto& [id, number, letter] : {std::tuple{17, 7, intptr_t{'T'}}, {18, -1, intptr_t{-1}}, {0, -1, intptr_t{-1}}}) {
+    for (int32_t id : {17, 18, 0}) {
         ContactQuery query{id, 45.0, 1000.0, {}};
         const _Action a = Route(13910, 8, reinterpret_cast<intptr_t>(&query));
-        EXPECT_EQ(a.target, number) << id;
-        EXPECT_EQ(a.value, letter) << id;
+        EXPECT_EQ(a.target, -1) << id;
+        EXPECT_EQ(a.value, -1) << id;
     }
+    EXPECT_EQ(GetContactManager()->Contacts().size(), 1u);
     DestroyContactManager();
 }
 
