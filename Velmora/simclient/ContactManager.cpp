@@ -590,8 +590,11 @@ void ContactManager::UpdateMarkers()
         double* b = t->markerBlock;
         const uint8_t* extra = t->ExtraRecord();
         if (!t->hasSolution && extra) {
-            std::memcpy(&b[0], extra, sizeof(double));
-            std::memcpy(&b[1], extra + sizeof(double), sizeof(double));
+            // No solution: where the chart draws it, the far end of its bearing line (the line
+            // starts at the own sensor).
+            const BearingLine line = UnpackBearingLine(extra);
+            b[0] = line.endX;
+            b[1] = line.endY;
             b[3] = 0;
         } else {
             b[0] = t->GetX();

@@ -633,6 +633,33 @@ TEST_F(ContactClassifyTest, EveryContactHasAMarkerThatFollowsItsClassification)
     EXPECT_TRUE(second.calls.back().rfind("RemoveObject", 0) == 0);
 }
 
+// A contact without a solution stands in the 3D world where the chart draws it, at the far end
+// of its bearing line, not at the line's start on the own sensor; a solution takes over.
+TEST_F(ContactClassifyTest, AMarkerWithoutASolutionStandsAtTheFarEndOfTheBearingLine)
+{
+    uint8_t n = 0;
+    m.ReportDetection(ContactDetection(0, 2, 910, 10), n);
+    ContactTrack* t = m.FindTrack('S', n);
+    ASSERT_NE(t, nullptr);
+    BearingLine line;
+    line.originX = 1000;
+    line.originY = 2000;
+    line.bearing = 90;
+    line.length = 12000;
+    line.endX = 13000;
+    line.endY = 2000;
+    uint8_t record[TacticalObject::kExtraRecordSize];
+    PackBearingLine(line, record);
+    t->SetExtraRecord(record);
+    m.UpdateMarkers();
+    EXPECT_DOUBLE_EQ(t->markerBlock[0], 13000);
+    EXPECT_DOUBLE_EQ(t->markerBlock[1], 2000);
+    t->SetSolution(0, 5000, 6000, 0, 45, 1000, 90, 0);
+    m.UpdateMarkers();
+    EXPECT_DOUBLE_EQ(t->markerBlock[0], 5000);
+    EXPECT_DOUBLE_EQ(t->markerBlock[1], 6000);
+}
+
 TEST(ContactMarkers, LooksByPlatformTypeAndClassification)
 {
     struct Case {
