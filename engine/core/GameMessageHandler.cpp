@@ -2,6 +2,7 @@
 #include "engine/core/GameMessageHandler.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -82,6 +83,15 @@ const char* CheckMotionCommand(const MsgMotionCommandToEngine& m)
 {
     if (m.channel < 0 || m.channel > kLastMotionChannel)
         return "motion channel out of range";
+    return nullptr;
+}
+
+// A sweep interval becomes event times: one that is not a number or runs backwards would stall
+// the event tree.
+const char* CheckSensorControl(const MsgSensorControl& m)
+{
+    if (!std::isfinite(m.interval) || m.interval < 0 || !std::isfinite(m.time))
+        return "sweep interval or time out of range";
     return nullptr;
 }
 
@@ -220,7 +230,7 @@ constexpr EngineMessageEntry kMessages[] = {
     ToGame<MsgPlatformRemoved>("PlatformRemoved", kId),
     ToGame<MsgMountAngles>("MountAngles", kId),
     ToGame<MsgWeaponEvent>("WeaponEvent", kNoId), // -1 when no platform is concerned
-    ToEngine<MsgSensorControl, HandleSensorControl>("SensorControl", kId),
+    ToEngine<MsgSensorControl, HandleSensorControl, CheckSensorControl>("SensorControl", kId),
     ToGame<MsgSensorState>("SensorState", kId),
     ToGame<MsgDetection>("Detection", kId),
     ToEngine<MsgHit, HandleHit>("Hit", kId),

@@ -507,7 +507,21 @@ void HandleRemovePlatform(SimEngine& engine, const MsgRemovePlatform& m)
         engine.World().RemovePlatform(p, false);
 }
 
-void HandleSensorControl(SimEngine&, const MsgSensorControl&) {}
+void HandleSensorControl(SimEngine& engine, const MsgSensorControl& m)
+{
+    SimPlatform* p = engine.World().FindPlatform(m.header.id);
+    Sensor* s = p ? p->FindSensorByRecord(m.sensorRecord) : nullptr;
+    if (!s)
+        return;
+    s->sweepInterval = m.interval;
+    s->lastSweepAt = m.time - m.interval;
+    s->SetEnabled(m.on > 0);
+    if (m.x != 0 || m.y != 0 || m.z != 0) {
+        s->position[0] = m.x;
+        s->position[1] = m.y;
+        s->position[2] = m.z;
+    }
+}
 
 void HandleHit(SimEngine& engine, const MsgHit& m)
 {

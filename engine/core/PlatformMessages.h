@@ -25,7 +25,8 @@ void HandleSetMotionState(SimEngine& engine, const MsgSetMotionState& m);
 void HandleSetVelocity(SimEngine& engine, const MsgSetVelocity& m);
 void HandleMotionCommand(SimEngine& engine, const MsgMotionCommandToEngine& m);
 void HandleRemovePlatform(SimEngine& engine, const MsgRemovePlatform& m);
-// Sensors wait for the sensor pass: nothing to switch yet.
+// The game's switch of an emitter of a platform it drives: the sensor of that record sweeps at the
+// given interval (0: once) or stops.
 void HandleSensorControl(SimEngine& engine, const MsgSensorControl& m);
 void HandleHit(SimEngine& engine, const MsgHit& m);
 void HandleCollision(SimEngine& engine, const MsgCollision& m);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "Utils/RandomGenerator.h"
@@ -533,7 +535,130 @@ TEST(PlatformMessages, CreationRefusedWithADebugLine)
     EXPECT_EQ(w.engine.World().FindPlatform(1)->entityIndex, w.frigate) << "the first keeps its id";
 }
 
+// The game's own boat carries an active sonar whose pings another side's intercept array hears;
+// the frigate's array listens no deeper than 50 m, so only the pings give the boat away.
+struct PingingBoat : World {
+    PingingBoat()
+    {
+        pinger = db.AddSensor("Pinger", 1, 30000, 10);
+        ear = db.AddSensor("Ear", 2, 20000, 5);
+        for (int16_t s : {pinger, ear}) {
+            SensorRecord& r = db.sensors[static_cast<size_t>(s)];
+            std::fill(std::begin(r.curveValues), std::end(r.curveValues), int16_t(0));
+        }
+        db.sensors[static_cast<size_t>(pinger)].interceptKind = 2;
+        db.sensors[static_cast<size_t>(pinger)].flags = 0x6003;
+        db.sensors[static_cast<size_t>(ear)].bandBottom = -50;
+        db.sensors[static_cast<size_t>(ear)].flags = 0x2001;
+        const int16_t boatClass = db.AddSubmarine("Boat"), listenerClass = db.AddFrigate("Listener");
+        std::fill(std::begin(db.ObjectOf(boatClass)->sensors), std::end(db.ObjectOf(boatClass)->sensors), int16_t(-1));
+        std::fill(std::begin(db.ObjectOf(listenerClass)->sensors), std::end(db.ObjectOf(listenerClass)->sensors), int16_t(-1));
+        db.ObjectOf(boatClass)->sensors[0] = pinger;
+        db.ObjectOf(listenerClass)->sensors[0] = ear;
+        Send(db.Addresses());
+        MsgWorldAddress world{};
+        world.terrain = &sea;
+        Send(world);
+        MsgCreatePlatform b = Create(1, boatClass, kCreateSimulated | kCreateGameDriven, 0, 0);
+        b.side = 0;
+        b.depthFeet = -300;
+        b.speedKnots = 0;
+        Send(b);
+        Send(ForId<MsgActivatePlatform>(1));
+        MsgCreatePlatform l = Create(2, listenerClass, kCreateSimulated, 0, 8000);
+        l.speedKnots = 0;
+        Send(l);
+        Send(ForId<MsgActivatePlatform>(2));
+        Start(30.0);
+        boat = engine.World().FindPlatform(1);
+        listener = engine.World().FindPlatform(2);
+        if (!boat || !listener || !boat->FindSensorByRecord(pinger))
+            throw std::runtime_error("no boat or listener");
+    }
+    MsgSensorControl Switch(bool on, float interval, int16_t record = -1)
+    {
+        MsgSensorControl m = ForId<MsgSensorControl>(1);
+        m.sensorRecord = record < 0 ? pinger : record;
+        m.time = engine.World().now;
+        m.interval = interval;
+        m.on = on ? 1 : 0;
+        return m;
+    }
+    Sensor& Pinger() { return *boat->FindSensorByRecord(pinger); }
+    bool Heard() { return listener->FindOwnTrackOf(1) != nullptr; }
+    DrawnSea sea;
+    int16_t pinger = 0, ear = 0;
+    SimPlatform* boat = nullptr;
+    SimPlatform* listener = nullptr;
+};
+
 } // namespace
+
+TEST(PlatformMessages, SensorSwitchedByTheGameIsHeardWhileItSweeps)
+{
+    PingingBoat w;
+    EXPECT_FALSE(w.Heard()) << "silent, the boat is not heard";
+    EXPECT_EQ(w.Pinger().sweepEvent, nullptr) << "the game drives the boat: its emitters start off";
+
+    w.Send(w.Switch(true, 7));
+    w.Dispatch();
+    Sensor& s = w.Pinger();
+    EXPECT_NE(s.sweepEvent, nullptr);
+    EXPECT_EQ(s.on, 1);
+    EXPECT_EQ(s.sweepInterval, 7.0);
+    EXPECT_NEAR(s.lastSweepAt, w.engine.World().now - 7.0, 1e-9);
+    w.Run(40.0);
+    EXPECT_TRUE(w.Heard()) << "the frigate's array hears the pings";
+
+    w.Send(w.Switch(false, 7));
+    w.Dispatch();
+    EXPECT_EQ(s.sweepEvent, nullptr);
+    EXPECT_EQ(s.on, 0);
+
+    // One ping (interval 0), from a sonar put down at a place of its own: it sweeps once, then it
+    // is off again.
+    MsgSensorControl once = w.Switch(true, 0);
+    once.x = 100;
+    once.y = -200;
+    once.z = -30;
+    w.Send(once);
+    w.Dispatch();
+    EXPECT_NE(s.sweepEvent, nullptr);
+    EXPECT_EQ(s.position[0], 100.0);
+    EXPECT_EQ(s.position[1], -200.0);
+    EXPECT_EQ(s.position[2], -30.0);
+    w.Run(45.0);
+    EXPECT_EQ(s.sweepEvent, nullptr);
+    EXPECT_EQ(s.on, 0);
+
+    // A record the boat does not carry, or a platform that does not exist: nothing changes.
+    w.Send(w.Switch(true, 7, w.ear));
+    MsgSensorControl nobody = w.Switch(true, 7);
+    nobody.header.id = 99;
+    w.Send(nobody);
+    w.Dispatch();
+    EXPECT_EQ(s.sweepEvent, nullptr);
+}
+
+TEST(PlatformMessages, SensorSwitchWithoutAUsableIntervalIsDropped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float interval;
+        double time;
+        MsgVerdict verdict;
+    } cases[] = {{5, 10, MsgVerdict::Handle},   {0, 10, MsgVerdict::Handle}, {-1, 10, MsgVerdict::Drop},
+                 {nan, 10, MsgVerdict::Drop},  {inf, 10, MsgVerdict::Drop}, {5, std::nan(""), MsgVerdict::Drop}};
+    for (const Case& c : cases) {
+        MsgSensorControl m{};
+        m.header.id = 1;
+        m.interval = c.interval;
+        m.time = c.time;
+        uint8_t slot[128] = {};
+        ASSERT_TRUE(EncodeEngineMsg(m, slot, sizeof slot));
+        EXPECT_EQ(CheckToEngineMessage(slot, sizeof slot, nullptr), c.verdict) << c.interval << " " << c.time;
+    }
+}
 
 namespace {
 

@@ -137,47 +137,39 @@ const std::vector<Track*>& SimPlatform::TargetsInOrder()
     return targetOrder.list;
 }
 
-Sensor* SimPlatform::FindSensorById(int32_t id)
+Sensor* SimPlatform::FindSensor(bool (*matches)(const Sensor&, int32_t), int32_t value)
 {
     Sensor* found = nullptr;
     sensors.PushCursor();
     sensors.Rewind();
     while (Sensor* s = sensors.Next())
-        if (!s->invalid && s->sensorId == id) {
+        if (!s->invalid && matches(*s, value)) {
             found = s;
             break;
         }
     sensors.PopCursor();
     return found;
+}
+
+Sensor* SimPlatform::FindSensorById(int32_t id)
+{
+    return FindSensor([](const Sensor& s, int32_t v) { return s.sensorId == v; }, id);
 }
 
 Sensor* SimPlatform::FindSensorOfKind(int32_t kind)
 {
-    Sensor* found = nullptr;
-    sensors.PushCursor();
-    sensors.Rewind();
-    while (Sensor* s = sensors.Next())
-        if (!s->invalid && s->kind == kind) {
-            found = s;
-            break;
-        }
-    sensors.PopCursor();
-    return found;
+    return FindSensor([](const Sensor& s, int32_t v) { return s.kind == v; }, kind);
+}
+
+Sensor* SimPlatform::FindSensorByRecord(int32_t index)
+{
+    return FindSensor([](const Sensor& s, int32_t v) { return s.recordIndex == v; }, index);
 }
 
 Sensor* SimPlatform::FindSensorByName(const char* name)
 {
-    Sensor* found = nullptr;
-    sensors.PushCursor();
-    sensors.Rewind();
-    while (Sensor* s = sensors.Next())
-        if (!s->invalid && strnlen(s->recordName, kTagNameWidth) == std::strlen(name) &&
-            std::memcmp(s->recordName, name, std::strlen(name)) == 0) {
-            found = s;
-            break;
-        }
-    sensors.PopCursor();
-    return found;
+    const int32_t index = name ? engine.World().FindSensorRecord(name) : -1;
+    return index < 0 ? nullptr : FindSensorByRecord(index);
 }
 
 void SimPlatform::EnableAllSensors(bool on, bool passiveOnly)

@@ -284,6 +284,8 @@ public:
     // Nulls when no usable sensor matches; each may run inside a walk of sensors.
     Sensor* FindSensorById(int32_t id);
     Sensor* FindSensorOfKind(int32_t kind);
+    // By the index of its Sensor record; by name, through the record of that name.
+    Sensor* FindSensorByRecord(int32_t index);
     Sensor* FindSensorByName(const char* name);
     // Every sensor on or off; passiveOnly leaves the emitting ones as they are.
     void EnableAllSensors(bool on, bool passiveOnly);
@@ -411,6 +413,8 @@ public:
     ScheduledEvent* updateEvent = nullptr;
 
 private:
+    // The first usable sensor that matches value.
+    Sensor* FindSensor(bool (*matches)(const Sensor&, int32_t), int32_t value);
     // UpdateWeaponSummary for the groups firstGroup to lastGroup.
     void SummarizeWeapons(int firstGroup, int lastGroup);
     SimPlatform(SimEngine& engine, int entityIndex, uint16_t engineId, bool engineControlled, bool equip);

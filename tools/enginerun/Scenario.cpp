@@ -601,6 +601,28 @@ private:
                     return Fail(why, "unknown weapon class \"" + it->second + "\"");
                 e.weapon = it->second;
             }
+        } else if (what == "sensor") {
+            // The game's switch of an emitter of a platform it drives.
+            e.kind = ScenarioEvent::SensorSwitch;
+            if (n != 6 || !Integer(line.words[3], e.id, 0, 65535) || (line.words[5] != "on" && line.words[5] != "off"))
+                return Fail(why, "sensor needs an id, a sensor and on or off");
+            const auto it = std::find_if(m_s.sensors.begin(), m_s.sensors.end(),
+                                         [&](const ScenarioSensor& x) { return x.name == line.words[4]; });
+            if (it == m_s.sensors.end())
+                return Fail(why, "unknown sensor \"" + line.words[4] + "\"");
+            e.sensor = static_cast<int32_t>(it - m_s.sensors.begin());
+            e.level = line.words[5] == "on" ? 1 : 0;
+            e.value = it->sweep;
+            if (!Option(line, "sweep", e.value, why))
+                return false;
+            if (!(e.value >= 0 && e.value <= 86400))
+                return Fail(why, "sweep is 0-86400 seconds");
+            if (auto at = line.options.find("at"); at != line.options.end()) {
+                std::vector<int32_t> xyz;
+                if (!IntegerList(at->second, xyz, 3) || xyz.size() != 3)
+                    return Fail(why, "at takes X,Y,Z");
+                std::copy(xyz.begin(), xyz.end(), e.at);
+            }
         } else if (what == "alert") {
             e.kind = ScenarioEvent::Alert;
             if (n != 5 || !Integer(line.words[3], e.id, 0, 65535) || !Integer(line.words[4], e.level, 0, 4))

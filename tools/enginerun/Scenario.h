@@ -94,7 +94,7 @@ struct ScenarioFlow {
 // A game message at a time of the run.
 struct ScenarioEvent {
     double time = 0;
-    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire, User, Alert, Flow } kind = Stop;
+    enum Kind { Platform, Order, Remove, Hit, Command, Transient, Steer, Stop, Fire, User, Alert, Flow, SensorSwitch } kind = Stop;
     ScenarioPlatform platform;
     ScenarioOrder order;
     int32_t id = 0;
@@ -111,6 +111,10 @@ struct ScenarioEvent {
     std::string command, weapon;
     bool hasPoint = false;
     double x = 0, y = 0;
+    // sensor: the index of its sensor line, on (level 1) or off, the sweep interval (value) and
+    // the place of a sensor put down where it stays
+    int32_t sensor = -1;
+    int32_t at[3] = {};
     int line = 0;
 };
 

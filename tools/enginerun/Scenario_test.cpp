@@ -112,4 +112,33 @@ TEST(Scenario, FaultsNameTheirLine)
     }
 }
 
+TEST(Scenario, SensorSwitchNamesItsSensorLine)
+{
+    const char* head = "sensor Ear kind=2\nsensor Pinger kind=1 intercept=2 sweep=12\n";
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ReadScenario(std::string(head) + "at 9 sensor 3 Pinger off\nat 5 sensor 3 Pinger on sweep=0 at=10,-20,-30\n"
+                                                 "at 7 sensor 3 Pinger on\n",
+                             s, error))
+        << error;
+    ASSERT_EQ(s.events.size(), 3u);
+    const ScenarioEvent& once = s.events[0];
+    EXPECT_EQ(once.kind, ScenarioEvent::SensorSwitch);
+    EXPECT_EQ(once.id, 3);
+    EXPECT_EQ(once.sensor, 1) << "the index of its sensor line";
+    EXPECT_EQ(once.level, 1);
+    EXPECT_EQ(once.value, 0) << "one sweep";
+    EXPECT_EQ(once.at[1], -20);
+    EXPECT_EQ(s.events[1].value, 12) << "the line's own sweep";
+    EXPECT_EQ(s.events[1].at[0], 0);
+    EXPECT_EQ(s.events[2].level, 0);
+
+    for (const char* bad : {"at 5 sensor 3 Sonar on\n", "at 5 sensor 3 Pinger\n", "at 5 sensor 3 Pinger up\n",
+                            "at 5 sensor 3 Pinger on sweep=-1\n", "at 5 sensor 3 Pinger on sweep=nan\n",
+                            "at 5 sensor 3 Pinger on at=1,2\n"}) {
+        EXPECT_FALSE(ReadScenario(std::string(head) + bad, s, error)) << bad;
+        EXPECT_EQ(error.rfind("3:", 0), 0u) << bad << " -> " << error;
+    }
+}
+
 } // namespace

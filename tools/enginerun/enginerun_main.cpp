@@ -95,6 +95,8 @@ const char* const kUsage =
     "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
     "       |fire ID TARGET   (the platform's best weapon at its track of TARGET; nothing without one)\n"
     "       |alert ID STATE   (an aircraft aboard goes to readiness 0-4 as the side command sets it)\n"
+    "       |sensor ID SENSOR on|off [sweep=S] [at=X,Y,Z]   (the game switches an emitter of a platform it\n"
+    "        drives: 34 for the sensor of that line, sweeping every S s (the line's sweep; 0 once), put at X,Y,Z)\n"
     "       |user ID COMMAND [X Y] [target=ID] [weapon=CLASS]   (the player's order: COMMAND a code 1-17 or\n"
     "        VID TRACK ENGAGE RETURNTOBASE COVER SCRAM RETURNTOSTATION MOVE TRANSIT RESCUE; target is\n"
     "        the platform's or its side's track of that platform)\n"
@@ -1088,6 +1090,19 @@ private:
         case ScenarioEvent::Alert:
             SetAlert(e.id, e.level);
             break;
+        case ScenarioEvent::SensorSwitch: {
+            MsgSensorControl m{};
+            m.header.id = e.id;
+            m.sensorRecord = static_cast<int16_t>(e.sensor);
+            m.time = e.time;
+            m.interval = static_cast<float>(e.value);
+            m.x = e.at[0];
+            m.y = e.at[1];
+            m.z = e.at[2];
+            m.on = e.level;
+            Send(m);
+            break;
+        }
         case ScenarioEvent::Flow:
             SendFlow(m_s.flows.at(static_cast<size_t>(e.id)));
             break;
