@@ -11,6 +11,7 @@
 #include "engine/core/MessagesToGame.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
 #include "engine/platforms/TrackEngagement.h"
@@ -255,6 +256,16 @@ void Detonate(Ctx& c, Stack&)
         return;
     own->Explode(nullptr, true, 0);
 }
+// The target's platform destroyed t seconds from now, own the source of the hit.
+void TimedDetonateTgt(Ctx& c, Stack& s)
+{
+    double t;
+    SimPlatform* own = Own(c);
+    Track* target = Doctrine(c).target;
+    if (!Finite(s, t) || !own || !target || !target->tracked)
+        return;
+    new DelayedDamageEvent(own->engine.Events(), own->engine.World().now + t, *target->tracked, own->engineId);
+}
 // The named store put out against the target's platform; a target without one launches nothing.
 void CounterMeasure(Ctx& c, Stack& s)
 {
@@ -403,7 +414,7 @@ void RegisterDoctrineOrderWords(ScriptInterpreter& interpreter)
         {"CounterMeasure", 1, CounterMeasure},
         {"Drop", 0, Drop},
         {"Detonate", 0, Detonate},
-        {"TimedDetonateTgt", 1, ConsumeOne},
+        {"TimedDetonateTgt", 1, TimedDetonateTgt},
         {"Shutdown", 0, Shutdown},
         {"Enable", 0, Enable},
         {"PreEnable", 0, PreEnable},

@@ -20,6 +20,7 @@
 #include "engine/core/PlatformMessages.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Track.h"
 #include "engine/platforms/TrackEngagement.h"
@@ -752,6 +753,65 @@ TEST(DoctrineWords, SensorWordsSwitchOwnSensors)
 
 // "CounterMeasure": the named store goes out against the platform the target track follows: a
 // ship's lands 60 degrees right of the bearing to that platform.
+// The delayed detonations waiting in the engine's events: their times.
+std::vector<double> DelayedDetonations(SimEngine& engine)
+{
+    std::vector<double> times;
+    engine.Events().ForEachInSaveOrder([&](ScheduledEvent& e) {
+        if (e.Type() == DelayedDamageEvent::kType)
+            times.push_back(e.Time());
+    });
+    return times;
+}
+
+TEST(DoctrineWords, TimedDetonateTgtDestroysTheTargetsPlatformLater)
+{
+    struct Case {
+        const char* text;
+        bool target, targetPlatform;
+        bool scheduled;
+    } cases[] = {
+        {"TimedDetonateTgt 5", true, true, true},
+        {"TimedDetonateTgt 5", true, false, false}, // a track of a point: nothing to destroy
+        {"TimedDetonateTgt 5", false, false, false},
+        {"TimedDetonateTgt ( 0 / 0 )", true, true, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.engine.World().now = 100;
+        SimPlatform* own = f.Make(f.ship);
+        SimPlatform* victim = f.Make(f.sub);
+        Track track(c.targetPlatform ? victim : nullptr, 0);
+        f.Doctrine(*own, c.text, c.target ? &track : nullptr);
+        const std::vector<double> times = DelayedDetonations(f.engine);
+        if (!c.scheduled) {
+            EXPECT_TRUE(times.empty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(times, std::vector<double>{105}) << c.text;
+        EXPECT_EQ(victim->strength, f.db.ObjectOf(f.sub)->strength) << "nothing before its time";
+        f.engine.World().now = 105;
+        f.engine.Events().Earliest()->Execute();
+        EXPECT_EQ(victim->strength, 0);
+        EXPECT_TRUE(victim->flags & SimPlatform::kDead);
+        EXPECT_EQ(victim->lastHitSource, own->engineId) << "own is the source";
+        EXPECT_TRUE(DelayedDetonations(f.engine).empty()) << "it ran once";
+    }
+}
+
+TEST(DoctrineWords, ATimedDetonationGoesWithItsPlatform)
+{
+    Fixture f;
+    SimPlatform* own = f.Make(f.ship);
+    SimPlatform* victim = f.Make(f.sub);
+    Track track(victim, 0);
+    f.Doctrine(*own, "TimedDetonateTgt 5 TimedDetonateTgt 8", &track);
+    ASSERT_EQ(DelayedDetonations(f.engine).size(), 2u);
+    f.platforms.pop_back();
+    EXPECT_TRUE(DelayedDetonations(f.engine).empty());
+    EXPECT_EQ(own->strength, f.db.ObjectOf(f.ship)->strength);
+}
+
 TEST(DoctrineWords, CounterMeasureLaunchesTheNamedStoreAgainstTheTargetsPlatform)
 {
     struct Case {

@@ -1641,6 +1641,13 @@ bool RestoreEvent(RestoreContext& c)
         made = side->updateEvent = new SideUpdateEvent(tree, time, *side);
         break;
     }
+    case DelayedDamageEvent::kType: {
+        SimPlatform* p = platform();
+        if (!p || !in.I32(value))
+            return mark == 1 ? false : in.Fail("a delayed detonation without its platform");
+        made = new DelayedDamageEvent(tree, time, *p, value);
+        break;
+    }
     case PeriodicCheckEvent::kType:
         made = new PeriodicCheckEvent(tree, time, w.oceanEnvironment);
         break;

@@ -20,6 +20,7 @@
 #include "engine/platforms/AirOperations.h"
 #include "engine/platforms/AirStations.h"
 #include "engine/platforms/Formation.h"
+#include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideTracks.h"
 #include "engine/platforms/SimPlatform.h"
@@ -136,6 +137,36 @@ TEST(WorldSave, ARestoredWorldContinuesAsTheUninterruptedOne)
     const SimPlatform* b = restored.engine.World().FindPlatform(2);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(b->route.Count() > 0, a->route.Count() > 0);
+}
+
+// A delayed detonation saved before it is due comes back on its platform with its source, and
+// destroys the platform at its time in the restored world as in the straight one.
+TEST(WorldSave, ADelayedDetonationComesBackAndGoesOffOnTime)
+{
+    SavedWorldRig straight;
+    straight.AddFleet();
+    straight.Start();
+    straight.Run(10);
+    SimPlatform* target = straight.engine.World().FindPlatform(2);
+    new DelayedDamageEvent(straight.engine.Events(), straight.engine.World().now + 5, *target, 1);
+    const std::vector<uint8_t> saved = straight.Save();
+
+    SavedWorldRig restored;
+    const WorldSave::Result r = restored.Restore(saved);
+    ASSERT_TRUE(r.Ok()) << r.reason << " at " << r.offset;
+    EXPECT_EQ(restored.Save(), saved) << "a save right after the restore is the same stream";
+    // The restored world runs on from the saved time, as the game's clock does.
+    restored.tm.SetTime(restored.engine.World().now);
+    restored.Start();
+    for (SavedWorldRig* rig : {&straight, &restored}) {
+        SimPlatform* p = rig->engine.World().FindPlatform(2);
+        ASSERT_NE(p, nullptr);
+        rig->Run(14.5);
+        EXPECT_FALSE(p->flags & SimPlatform::kDead);
+        rig->Run(16);
+        EXPECT_TRUE(p->flags & SimPlatform::kDead);
+        EXPECT_EQ(p->lastHitSource, 1);
+    }
 }
 
 TEST(WorldSave, AWorldWithoutEventsWritesACountOfZero)

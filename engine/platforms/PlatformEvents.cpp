@@ -1,4 +1,4 @@
-// A platform's motion step and update events.
+// A platform's motion step and update events, and a delayed detonation on it.
 #include "engine/platforms/PlatformEvents.h"
 
 #include "engine/core/MessagesToGame.h"
@@ -76,4 +76,45 @@ bool PlatformUpdateEvent::Save(SaveStreamInterface& stream, uint16_t tag)
     uint8_t target[2];
     SavePlatformEventTarget(target, m_platform);
     return SaveRecord(stream, true, target, sizeof target, tag);
+}
+
+DelayedDamageEvent::DelayedDamageEvent(EventTree& tree, double time, SimPlatform& platform, int32_t value)
+    : ScheduledEvent(tree, kType, time), m_platform(&platform), m_value(value)
+{
+    m_kind = kKind;
+    Link(&platform);
+}
+
+DelayedDamageEvent::~DelayedDamageEvent()
+{
+    // Its own going is nothing the platform needs to hear of.
+    if (m_platform)
+        SimObject::Unlink(m_platform);
+}
+
+void DelayedDamageEvent::Execute()
+{
+    SimPlatform* p = m_platform;
+    const auto source = static_cast<uint16_t>(m_value);
+    // Gone before the damage: the death it brings tells the platform's links, this one among them.
+    delete this;
+    p->TakeDamage(p->strength, source, true, 0, 0);
+}
+
+bool DelayedDamageEvent::Save(SaveStreamInterface& stream, uint16_t tag)
+{
+    uint8_t target[2 + 4];
+    SavePlatformEventTarget(target, *m_platform);
+    for (int i = 0; i < 4; ++i)
+        target[2 + i] = static_cast<uint8_t>(static_cast<uint32_t>(m_value) >> (8 * i));
+    return SaveRecord(stream, true, target, sizeof target, tag);
+}
+
+void DelayedDamageEvent::OnLinkNotify(SimObject* sender, int senderKind, int reason)
+{
+    SimObject::OnLinkNotify(sender, senderKind, reason);
+    if (reason == kReasonDestroyed && sender == m_platform && senderKind == SimPlatform::kKind) {
+        m_platform = nullptr;
+        delete this;
+    }
 }
