@@ -2,6 +2,7 @@
 // own platform and the world; then the words that read and write doctrine variables.
 #include "engine/core/DoctrineInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,9 @@
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/SideCommand.h"
+#include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
 #include "platform/NumericCast.h"
 #include "simshared/NavMath.h"
 
@@ -156,8 +160,22 @@ void TgtAge(Ctx& c, Stack& s)
 {
     PushTarget(c, s, [](SimPlatform& own, Track& t) { return t.Age(own.engine.World().now); });
 }
-// Strength and observer records come with the contact tracks; engagement ranges with the weapons.
-void NoValueYet(Ctx&, Stack& s) { s.Push(0.0); }
+// The track's strength, raised by 10 for each turn own has made on it.
+void TgtConf(Ctx& c, Stack& s)
+{
+    PushTarget(c, s, [](SimPlatform& own, Track& t) {
+        return static_cast<double>(t.strength) + 10.0 * t.GetObserverRecord(own).turnCount;
+    });
+}
+void AttackRng(Ctx& c, Stack& s) { PushTarget(c, s, [](SimPlatform& own, Track& t) { return own.AttackRange(&t); }); }
+// The target platform's attack range on its own contact of own; 0 when it holds none.
+void ThreatRng(Ctx& c, Stack& s)
+{
+    PushTarget(c, s, [](SimPlatform& own, Track& t) {
+        Track* ofOwn = t.tracked ? t.tracked->FindTargetEntry(own.engineId) : nullptr;
+        return ofOwn ? t.tracked->AttackRange(ofOwn) : 0.0;
+    });
+}
 void TgtSrcLevel(Ctx& c, Stack& s)
 {
     PushTarget(c, s, [](SimPlatform& own, Track&) { return static_cast<double>(own.sourceLevel); });
@@ -187,10 +205,20 @@ void TgtMissileClass(Ctx& c, Stack& s)
     const ObjectRecord* r = t && t->tracked ? t->tracked->objectRecord : nullptr;
     s.Push(r && name ? static_cast<double>(r->objectFlags & WeaponClassMask(name)) : 0.0);
 }
-// The detecting sensor kind comes with the detection reports a track keeps.
-void TgtSource(Ctx& c, Stack& s) { PushText(c, s, ""); }
-// The doctrine of own record on the track comes with the contact tracks' observer records.
-void TacticName(Ctx& c, Stack& s) { PushText(c, s, ""); }
+// The kind of sensor that made the track's newest report.
+void TgtSource(Ctx& c, Stack& s)
+{
+    Track* t = Doctrine(c).target;
+    const DetectionReport* newest = t ? t->Newest() : nullptr;
+    PushText(c, s, newest ? SensorKindName(newest->sensorKind) : "");
+}
+// The path of the tactic own's observer record on the target runs.
+void TacticName(Ctx& c, Stack& s)
+{
+    DoctrineRunContext& d = Doctrine(c);
+    DoctrineScript* tactic = d.own && d.target ? d.target->ObserverDoctrine(*d.own) : nullptr;
+    PushText(c, s, tactic ? tactic->ScriptName().c_str() : "");
+}
 void TargetName(Ctx& c, Stack& s)
 {
     Track* t = Doctrine(c).target;
@@ -324,11 +352,14 @@ void AutoSurfEngageAir(Ctx& c, Stack& s)
     SimPlatform* own = Doctrine(c).own;
     s.Push(own ? own->engine.Settings().surfAutoEngageAir : 0);
 }
-// The sides' computer-player bytes come with the side records; a side outside 0-7 answers 0.
-void AIPlayer(Ctx&, Stack& s)
+// The side's computer-player byte; a side outside 0-7 answers 0.
+void AIPlayer(Ctx& c, Stack& s)
 {
-    s.Pop();
-    s.Push(0.0);
+    const double side = s.Pop();
+    SimPlatform* own = Doctrine(c).own;
+    const SideCommand* command =
+        own && std::isfinite(side) ? own->engine.World().Side(static_cast<int>(std::clamp(side, -1.0, 8.0))) : nullptr;
+    s.Push(command ? command->computerPlayer : 0);
 }
 
 void XYRng(Ctx&, Stack& s)
@@ -413,9 +444,9 @@ void RegisterDoctrineQueryWords(ScriptInterpreter& interpreter)
         {"tgtSILOS", 0, TgtSILOS},
         {"tgtsource", 0, TgtSource},
         {"tgtage", 0, TgtAge},
-        {"tgtconf", 0, NoValueYet},
-        {"attackrng", 0, NoValueYet},
-        {"threatrng", 0, NoValueYet},
+        {"tgtconf", 0, TgtConf},
+        {"attackrng", 0, AttackRng},
+        {"threatrng", 0, ThreatRng},
         {"tgtsrclevel", 0, TgtSrcLevel},
         {"RelativeBearing", 2, RelBearing},
         {"owncrs", 0, OwnCrs},

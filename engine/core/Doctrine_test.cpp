@@ -753,6 +753,78 @@ TEST(DoctrineWords, SensorWordsSwitchOwnSensors)
 
 // "CounterMeasure": the named store goes out against the platform the target track follows: a
 // ship's lands 60 degrees right of the bearing to that platform.
+// A probe doctrine against a radar contact of an enemy frigate 6 km off that holds a contact of
+// own in turn: what each word that reads the contact, its observers and the sides answers.
+TEST(DoctrineWords, QueryWordsReadTheContactItsObserversAndTheSides)
+{
+    Fixture f;
+    f.Write("Probe.txt", "var legs");
+    SimPlatform* own = f.Make(f.ship);
+    SimPlatform* enemy = f.Make(f.ship);
+    own->side = 0;
+    enemy->side = 1;
+    enemy->Motion()->InitMotion(0, 6000, 0, 180, 0, 0);
+    DetectionReport radar;
+    radar.sensorKind = 8;
+    radar.strength = 60;
+    radar.range = 6000;
+    Track contact(own, enemy, radar);
+    contact.AddReport(radar, nullptr);
+    contact.GetObserverRecord(*own).turnCount = 2;
+    contact.ApplyTactic(*own, "Probe", false);
+    DetectionReport back = radar;
+    back.bearing = 180;
+    Track ofOwn(enemy, own, back);
+    ASSERT_TRUE(enemy->AddTargetTrack(&ofOwn));
+    Track silent(enemy, 0);   // a contact without reports, observers or a tactic
+    Track point(nullptr, 0);  // a contact of a point: no platform to threaten own
+    f.engine.World().Side(1)->computerPlayer = 1;
+    f.engine.World().Side(2)->computerPlayer = 0;
+    const double weaponReach = 15000; // the frigate's light torpedo
+
+    struct Case {
+        const char* word;
+        Track* target;
+        double lo, hi;           // the number's range
+        const char* text = nullptr; // or its text's end
+    } cases[] = {
+        {"tgtconf", &contact, contact.strength + 20.0, contact.strength + 20.0},
+        {"attackrng", &contact, 1, weaponReach},
+        {"threatrng", &contact, 1, weaponReach},
+        {"tgtsource", &contact, 0, 0, "Radar"},
+        {"TacticName", &contact, 0, 0, "Probe.txt"},
+        {"AIPlayer 1", &contact, 1, 1},
+        {"AIPlayer 2", &contact, 0, 0},
+        {"AIPlayer 9", &contact, 0, 0},
+        {"tgtconf", &silent, 0, 0},
+        {"threatrng", &point, 0, 0},
+        {"attackrng", &point, 0, 0},
+        {"tgtsource", &silent, 0, 0, ""},
+        {"TacticName", &silent, 0, 0, ""},
+        {"tgtconf", nullptr, 0, 0},
+        {"attackrng", nullptr, 0, 0},
+        {"threatrng", nullptr, 0, 0},
+        {"tgtsource", nullptr, 0, 0, ""},
+        {"TacticName", nullptr, 0, 0, ""},
+        {"AIPlayer 1", nullptr, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.word) + (c.target == &contact ? " on the contact" : c.target ? " on another" : " alone");
+        auto d = f.Doctrine(*own, std::string("var r r = ") + c.word, c.target);
+        const double r = d->GetValue("r");
+        if (c.text) {
+            const std::string text = f.Text(r) ? f.Text(r) : "(not a text)";
+            EXPECT_TRUE(text.size() >= std::strlen(c.text) && text.compare(text.size() - std::strlen(c.text), std::string::npos, c.text) == 0)
+                << what << ": " << text;
+            continue;
+        }
+        EXPECT_GE(r, c.lo) << what;
+        EXPECT_LE(r, c.hi) << what;
+    }
+    enemy->targets.Remove(&ofOwn);
+    EXPECT_EQ(f.Doctrine(*own, "var r r = threatrng", &contact)->GetValue("r"), 0) << "the enemy holds no contact of own";
+}
+
 // The delayed detonations waiting in the engine's events: their times.
 std::vector<double> DelayedDetonations(SimEngine& engine)
 {
