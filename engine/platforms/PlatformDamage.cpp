@@ -1,6 +1,7 @@
 // Damage, death and ejection: hits take strength away and put equipment out of action as the
 // strength falls past 75, 50 and 25 %; a platform at 0 dies (sinks, falls) or goes; a weapon's
 // detonation hits its target or everything within its blast; a shot-down jet's pilot may eject.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -13,8 +14,12 @@
 #include "engine/core/SimWorld.h"
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/AirOperations.h"
+#include "engine/platforms/LaunchLink.h"
+#include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Tactic.h"
+#include "engine/platforms/Track.h"
 #include "engine/platforms/WeaponMount.h"
 #include "platform/NumericCast.h"
 #include "simshared/GameDatabaseRecords.h"
@@ -275,7 +280,36 @@ void SimPlatform::Die()
     }
     strength = 0;
     flags |= kDead;
-    controlFlags |= 0x10;
+    controlFlags |= kDiedSinceUpdate;
+}
+
+void SimPlatform::TellLinksOfDeath()
+{
+    std::vector<SimObject*> told;
+    FlexLL& links = Links();
+    links.PushCursor();
+    links.Rewind();
+    while (auto* o = static_cast<SimObject*>(links.Next())) {
+        const int kind = o->Kind();
+        if (kind == Track::kKind ? static_cast<Track*>(o)->tracked == this
+                                 : kind == Tactic::kKind || kind == OrderRecord::kKind || kind == LaunchLink::kKind ||
+                                       kind == WeaponMount::kKind || kind == DelayedDamageEvent::kKind)
+            told.push_back(o);
+    }
+    links.PopCursor();
+    // Tracks first in track-number order, as at removal; the rest as the link set holds them.
+    std::stable_sort(told.begin(), told.end(), [](SimObject* a, SimObject* b) {
+        const bool ta = a->Kind() == Track::kKind, tb = b->Kind() == Track::kKind;
+        if (ta != tb)
+            return ta;
+        return ta && static_cast<Track*>(a)->trackId < static_cast<Track*>(b)->trackId;
+    });
+    for (SimObject* o : told)
+        // One that went while an earlier one heard has left the link set.
+        if (IsLinked(o)) {
+            Unlink(o);
+            o->OnLinkNotify(this, kKind, kReasonDestroyed);
+        }
 }
 
 void SimPlatform::Eject()

@@ -10,8 +10,13 @@
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/SimEngine.h"
 #include "engine/core/SimWorld.h"
+#include "engine/core/GameMessageHandler.h"
+#include "engine/core/OrderRecord.h"
+#include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Tactic.h"
+#include "engine/platforms/Track.h"
 #include "engine/platforms/WeaponMount.h"
 
 namespace {
@@ -314,3 +319,96 @@ TEST(PlatformDamage, ABlastSkipsWhatAnEarlierHitRemoved)
 }
 
 } // namespace
+
+namespace {
+
+// Two frigates in a running world: platform 1 hunts platform 2.
+struct DeathRig {
+    DeathRig()
+    {
+        const int16_t ship = db.AddFrigate("Kestrel");
+        StartEngineOnTerrain(engine, db, clock, sea);
+        for (int32_t id : {1, 2}) {
+            MsgCreatePlatform m{};
+            m.header.id = id;
+            m.entityIndex = ship;
+            m.flags = kCreateSimulated;
+            m.side = static_cast<uint8_t>(id - 1);
+            m.y = id == 2 ? 6000 : 0;
+            m.launchTimeOrGuide = -1;
+            WriteEngineMsg(*engine.ToEngineQueue(), m);
+            MsgActivatePlatform a{};
+            a.header.id = id;
+            WriteEngineMsg(*engine.ToEngineQueue(), a);
+        }
+        WriteEngineMsg(*engine.ToEngineQueue(), MsgStartSim{});
+        run.RunTo(2);
+        hunter = engine.World().FindPlatform(1);
+        victim = engine.World().FindPlatform(2);
+    }
+    GameDatabaseBuilder db;
+    DrawnSea sea;
+    FakeTimeManager clock;
+    SimEngine engine;
+    EngineClockRun run{engine, clock};
+    SimPlatform* hunter = nullptr;
+    SimPlatform* victim = nullptr;
+};
+
+} // namespace
+
+// At the first update after its death, what tracks or targets the platform hears of its end:
+// the hunter's contact of it is lost, a tactic and an order aimed at it let go, a detonation due
+// on it goes; its own contact of the hunter stays, and the engine steps the hull afresh.
+TEST(PlatformDamage, TheFirstUpdateAfterDeathTellsWhatTracksOrTargetsThePlatform)
+{
+    DeathRig r;
+    ASSERT_TRUE(r.hunter && r.victim);
+    DetectionReport report;
+    report.sensorKind = Sensor::kRadar;
+    report.strength = 80;
+    auto* contact = new Track(r.hunter, r.victim, report);
+    ASSERT_TRUE(r.hunter->AddTargetTrack(contact) || r.hunter->FindOwnTrackOf(2));
+    contact = r.hunter->FindOwnTrackOf(2);
+    auto tactic = std::make_unique<Tactic>(100, "Close");
+    tactic->Activate(r.hunter, r.victim, 0);
+    auto* order = new OrderRecord(r.hunter);
+    order->command = 3;
+    order->target = r.victim;
+    order->Link(r.victim);
+    r.hunter->userOrders.Append(order);
+    new DelayedDamageEvent(r.engine.Events(), r.engine.World().now + 100, *r.victim, 1);
+    auto* ownContact = new Track(r.victim, r.hunter, report);
+    ASSERT_TRUE(r.victim->AddTargetTrack(ownContact) || r.victim->FindOwnTrackOf(1));
+    ownContact = r.victim->FindOwnTrackOf(1);
+
+    r.victim->TakeDamage(60000, 1, false, 0, 0);
+    ASSERT_TRUE(r.victim->flags & SimPlatform::kDead);
+    EXPECT_EQ(contact->tracked, r.victim) << "nothing is told before the update";
+    EXPECT_EQ(tactic->target, r.victim);
+    const uint64_t oldStep = r.victim->motionStepEvent->Serial();
+    r.run.RunTo(r.engine.World().now + 1.5);
+
+    EXPECT_FALSE(r.victim->controlFlags & SimPlatform::kDiedSinceUpdate);
+    EXPECT_EQ(contact->tracked, nullptr);
+    EXPECT_TRUE(contact->lost);
+    EXPECT_EQ(tactic->target, nullptr);
+    EXPECT_EQ(tactic->action, Tactic::kActionNone);
+    int liveOrders = 0;
+    r.hunter->userOrders.Rewind();
+    while (OrderRecord* o = r.hunter->userOrders.Next())
+        liveOrders += !(o->flags & OrderRecord::kDead);
+    EXPECT_EQ(liveOrders, 0) << "the order on it is cancelled";
+    int delayed = 0;
+    r.engine.Events().ForEachInSaveOrder([&](ScheduledEvent& e) { delayed += e.Type() == DelayedDamageEvent::kType; });
+    EXPECT_EQ(delayed, 0);
+    EXPECT_TRUE(r.victim->targets.Contains(ownContact));
+    EXPECT_EQ(ownContact->owner, r.victim);
+    EXPECT_EQ(ownContact->tracked, r.hunter);
+    ASSERT_NE(r.victim->motionStepEvent, nullptr);
+    EXPECT_NE(r.victim->motionStepEvent->Serial(), oldStep) << "a fresh motion step";
+    EXPECT_NE(r.victim->updateEvent, nullptr);
+    // The hull sinks on; its removal later finds nothing left to tell.
+    r.run.RunTo(r.engine.World().now + 30);
+    EXPECT_EQ(r.engine.World().FindPlatform(2), r.victim);
+}

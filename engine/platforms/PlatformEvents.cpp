@@ -49,7 +49,19 @@ void PlatformUpdateEvent::Execute()
     }
     const PlatformMotion& motion = *p.Motion();
     SetTime(Time() + (motion.fixedStepping ? motion.stepInterval : 1.0));
-    Reschedule();
+    if (!Reschedule())
+        return;
+    if ((p.flags & SimPlatform::kDead) && (p.controlFlags & SimPlatform::kDiedSinceUpdate)) {
+        // Died since the last update: what tracks or targets it hears of its end now, and from
+        // now on the engine steps and updates the hull afresh.
+        p.controlFlags &= ~SimPlatform::kDiedSinceUpdate;
+        p.TellLinksOfDeath();
+        const double now = p.engine.World().now;
+        SetTime(now + 1.0);
+        Insert();
+        delete p.motionStepEvent;
+        p.motionStepEvent = new MotionStepEvent(p.engine.Events(), now + motion.stepInterval, p);
+    }
 }
 
 namespace {

@@ -96,6 +96,7 @@ public:
         kPendingDoctrine = 0x80000000,
     };
     static constexpr uint32_t kEngineControlled = 0x1;
+    static constexpr uint32_t kDiedSinceUpdate = 0x10; // controlFlags: set by Die, taken by the update
     static constexpr int kNoSide = 8;
 
     // Builds a platform of the Entity record at entityIndex under engineId (-1: the next free
@@ -363,6 +364,11 @@ public:
     void RunDelayedDamageCheck();
     // The dying sequence: the doctrine "dead", no power, sinking or falling at a random attitude.
     void Die();
+    // At the first update after death, what tracks or targets the platform (others' contacts
+    // of it, tactics, orders and engagements aimed at it, the mount guiding it, a detonation due
+    // on it) hears of its end as of a removal. Its own contacts, parts, host and side keep it
+    // until it is removed.
+    void TellLinksOfDeath();
     // While ejecting: a jet's pilot leaves it; a falling pilot's parachute opens (or not).
     void Eject();
     // Ends the current order and turns the platform homewards.
