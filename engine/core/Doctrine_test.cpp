@@ -825,6 +825,30 @@ TEST(DoctrineWords, QueryWordsReadTheContactItsObserversAndTheSides)
     EXPECT_EQ(f.Doctrine(*own, "var r r = threatrng", &contact)->GetValue("r"), 0) << "the enemy holds no contact of own";
 }
 
+// Under fixed stepping (a weapon's end run) each update runs the observer doctrine of the first
+// contact for the platform, where otherwise the platform steers for its orders.
+TEST(DoctrineScript, FixedSteppingRunsTheFirstContactsObserverDoctrine)
+{
+    for (bool fixed : {true, false}) {
+        Fixture f;
+        f.Write("Tally.txt", "var runs runs += 1");
+        SimPlatform* own = f.Make(f.ship);
+        SimPlatform* other = f.Make(f.sub);
+        other->Motion()->InitMotion(0, 3000, -50, 0, 0, 0);
+        Track track(other, 0);
+        ASSERT_TRUE(own->AddTargetTrack(&track));
+        track.ApplyTactic(*own, "Tally", false);
+        DoctrineScript* tally = track.ObserverDoctrine(*own);
+        ASSERT_NE(tally, nullptr);
+        const double before = tally->GetValue("runs");
+        own->Motion()->fixedStepping = fixed;
+        own->Motion()->UpdateBeforeStep(1.0);
+        own->Motion()->UpdateBeforeStep(1.0);
+        EXPECT_EQ(tally->GetValue("runs"), before + (fixed ? 2 : 0)) << (fixed ? "fixed stepping" : "plain");
+        own->targets.Remove(&track);
+    }
+}
+
 // The delayed detonations waiting in the engine's events: their times.
 std::vector<double> DelayedDetonations(SimEngine& engine)
 {

@@ -589,10 +589,14 @@ void PlatformMotion::UpdateBeforeStep(double dt)
     BurnFuel(dt);
     // The weight of what the platform carries is brought up to date here once load-outs exist.
     UpdatePower(dt);
-    // Legs round land are planned before they are flown. (With fixed stepping the first contact's
-    // observer doctrine steers instead, once contacts run doctrine.)
-    if (!(p.flags & SimPlatform::kDead) && !fixedStepping)
-        SteerToFirstOrder(p);
+    // Legs round land are planned before they are flown; with fixed stepping (a weapon's end
+    // run) the first contact's observer doctrine steers instead.
+    if (!(p.flags & SimPlatform::kDead)) {
+        if (Track* first = fixedStepping ? p.targets.First() : nullptr)
+            first->RunObserverDoctrine(p);
+        else
+            SteerToFirstOrder(p);
+    }
     MotionState s;
     m_model.GetState(Now(), s);
     const bool cavitating = IsCavitating(p.Type(), s.z, rudderOrder, 0, pitchLimit, orderedSpeed, speedAlongHeading,

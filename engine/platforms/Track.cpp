@@ -646,33 +646,44 @@ void Track::Update()
         if (it == observers.end())
             break;
         key = it->first;
-        TrackObserver& o = it->second;
-        SimPlatform* p = o.platform;
-        if (p && p->Category() == kCategorySub) {
-            MotionState s;
-            p->GetState(s);
-            if (std::fabs(AngleDiff(o.lastHeading, s.heading)) > 45) {
-                ++o.turnCount;
-                o.lastHeading = s.heading;
-            }
-        }
-        if (p && o.doctrine) {
-            const bool weapon = p->Type() == kTypeMissile || p->Type() == kTypeTorpedo;
-            if (!weapon || p->targets.First() == this) {
-                SetDoctrinePriority(o);
-                o.doctrine->RunOnceFor(*p, this);
-            }
-        }
-        // The run may have removed the observer. One still here on a side has that side
-        // classify what it has not classified yet.
-        if (const TrackObserver* still = FindObserver(key); still && still->platform && identity < 3)
-            if (SideCommand* side = w->Side(still->platform->side))
-                if (DoctrineScript* classify = side->ClassifyScript())
-                    classify->RunOnceFor(*still->platform, this);
+        RunObserver(key);
         if (key == 0xFFFF)
             break;
         ++key;
     }
+}
+
+void Track::RunObserverDoctrine(SimPlatform& platform)
+{
+    if (FindObserver(platform.engineId))
+        RunObserver(platform.engineId);
+}
+
+void Track::RunObserver(uint16_t key)
+{
+    TrackObserver& o = observers.at(key);
+    SimPlatform* p = o.platform;
+    if (p && p->Category() == kCategorySub) {
+        MotionState s;
+        p->GetState(s);
+        if (std::fabs(AngleDiff(o.lastHeading, s.heading)) > 45) {
+            ++o.turnCount;
+            o.lastHeading = s.heading;
+        }
+    }
+    if (p && o.doctrine) {
+        const bool weapon = p->Type() == kTypeMissile || p->Type() == kTypeTorpedo;
+        if (!weapon || p->targets.First() == this) {
+            SetDoctrinePriority(o);
+            o.doctrine->RunOnceFor(*p, this);
+        }
+    }
+    // The run may have removed the observer. One still here on a side has that side classify
+    // what it has not classified yet.
+    if (const TrackObserver* still = FindObserver(key); still && still->platform && identity < 3)
+        if (SideCommand* side = still->platform->engine.World().Side(still->platform->side))
+            if (DoctrineScript* classify = side->ClassifyScript())
+                classify->RunOnceFor(*still->platform, this);
 }
 
 bool Track::SaveState(SaveStreamInterface& stream, uint16_t tag) const

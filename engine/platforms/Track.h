@@ -145,6 +145,9 @@ public:
     // end of its run when it is the one choosing), so replace changes nothing.
     void ApplyTactic(SimPlatform& platform, const char* name, bool replace);
     DoctrineScript* ObserverDoctrine(SimPlatform& platform);
+    // The update's work for the platform's observer record, when it has one: a submarine counts
+    // its turns, the record's doctrine runs on the track, the side classifies it.
+    void RunObserverDoctrine(SimPlatform& platform);
     // Runs "losttrack" of the platform's doctrine and its observer doctrine, then drops the record.
     void RemoveObserver(SimPlatform& platform);
     // RemoveObserver, then the platform's engagement record goes and its side's rank of the track.
@@ -214,6 +217,7 @@ private:
     static void DropDoctrine(std::unique_ptr<DoctrineScript> doctrine);
     SimWorld* World() const;
     void Integrate(const MotionState& truth, double trueSpeed);
+    void RunObserver(uint16_t key);
     int m_tacticChain = 0;
     bool m_closing = false;
 };
