@@ -834,7 +834,7 @@ double ContactTrack::GetRangeFromOwnShip()
     return Range2D(GetX() - x, GetY() - y);
 }
 
-uint16_t ContactTrack::GetPlatformFlags() { return 0; }
+uint16_t ContactTrack::GetPlatformFlags() { return classifiedObject ? classifiedObject->objectFlags : 0; }
 
 bool ContactTrack::Save(SaveOut& o)
 {

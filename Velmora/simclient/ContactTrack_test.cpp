@@ -554,22 +554,27 @@ TEST_F(ContactClassifyTest, ClassifyingSetsClassSymbolAndConfidence)
         int32_t entity, cls, source;
         const char* name;
         int32_t type, row, confidence;
+        uint16_t platformFlags; // the classified record's, which the engage-with entries carry
     } cases[] = {
-        {2, -1, 1, "attack boat", 2, 2, 2},  // the record by index (an object of type 2)
-        {-1, 1, 3, "attack boat", 2, 2, 1},  // the first of class 1 is record 2
-        {1, 0, 2, "frigate", 1, 0, 1},       // the index wins over the class
-        {-1, -1, 5, "frigate", 1, 0, 0},     // nothing named: only the confidence
-        {9, -1, 4, "frigate", 1, 0, 0},      // no such record
+        {2, -1, 1, "attack boat", 2, 2, 2, 0x41}, // the record by index (an object of type 2)
+        {-1, 1, 3, "attack boat", 2, 2, 1, 0x41}, // the first of class 1 is record 2
+        {1, 0, 2, "frigate", 1, 0, 1, 0x2},       // the index wins over the class
+        {-1, -1, 5, "frigate", 1, 0, 0, 0x2},     // nothing named: only the confidence
+        {9, -1, 4, "frigate", 1, 0, 0, 0x2},      // no such record
     };
+    objects[0].objectFlags = 0x41;
+    objects[1].objectFlags = 0x2;
     uint8_t n = 0;
     m.ReportDetection(ContactDetection(0, 2, 910, 10), n);
     ContactTrack* t = m.FindTrack('S', n);
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->GetPlatformName(), "Unknown");
+    EXPECT_EQ(t->GetPlatformFlags(), 0) << "not classified";
     for (const auto& c : cases) {
         t->ClassifyAs(c.entity, c.cls, c.source);
         EXPECT_STREQ(t->GetPlatformName(), c.name) << c.entity << "/" << c.cls;
         EXPECT_EQ(t->GetPlatformType(), c.type) << c.entity << "/" << c.cls;
+        EXPECT_EQ(t->GetPlatformFlags(), c.platformFlags) << c.entity << "/" << c.cls;
         EXPECT_EQ(t->SymbolRow(), c.row * 16) << c.entity << "/" << c.cls;
         EXPECT_EQ(t->confidence, c.confidence) << c.entity << "/" << c.cls;
         EXPECT_EQ(t->classificationSource, c.source);
