@@ -52,6 +52,7 @@ void SimPlatform::BuildSensors()
     for (int16_t index : objectRecord->sensors)
         if (index >= 0 && table.At(index))
             sensors.Append(new Sensor(*this, index));
+    UpdateRadarState();
 }
 
 void SimPlatform::SwitchSensorsOnEntry()
@@ -90,6 +91,40 @@ void SimPlatform::SwitchSensorsOnEntry()
     sensors.PopCursor();
     if (category == kCategorySurf)
         SetSensorsEnabled(emcon);
+    // An aircraft that leaves its host flies under the host's emission control; one placed at
+    // the start does not.
+    else if ((category == kCategoryAir || category == kCategoryHelo) && host && engine.World().now > 1.0)
+        SetSensorsEnabled(host->flags & kEmissionControl);
+}
+
+void SimPlatform::UpdateRadarState()
+{
+    const double now = engine.World().now;
+    bool jammed = false;
+    const Sensor* best = nullptr;
+    radarRange = 0;
+    sensors.PushCursor();
+    sensors.Rewind();
+    while (const Sensor* s = sensors.Next()) {
+        if (s->kind != Sensor::kRadar || !s->on || s->damaged || s->invalid)
+            continue;
+        double range = s->rangeCurve.MaxRange();
+        if (now < s->jammedUntil && s->jamLevel != 0) {
+            range *= (100 - s->jamLevel) * 0.01;
+            jammed = true;
+        }
+        if (range > radarRange) {
+            radarRange = range;
+            best = s;
+        }
+    }
+    sensors.PopCursor();
+    if (best) {
+        radarValueA = best->lowFrequency;
+        radarValueB = best->highFrequency;
+        radarArc = best->arcHalfWidth == 0 ? 360.0 : 2 * best->arcHalfWidth;
+    }
+    flags = jammed ? flags | kRadarJammed : flags & ~kRadarJammed;
 }
 
 Track* SimPlatform::FindOwnTrackOf(int32_t trackedId)

@@ -28,18 +28,6 @@ bool Emits(const Sensor& s)
     return (s.kind == Sensor::kRadar || s.kind == Sensor::kFireControlRadar) && s.on && !s.damaged;
 }
 
-// Some radar of the platform is being jammed now.
-bool RadarJammed(SimPlatform& p, double now)
-{
-    bool jammed = false;
-    p.sensors.PushCursor();
-    p.sensors.Rewind();
-    while (Sensor* s = p.sensors.Next())
-        jammed = jammed || (s->kind == Sensor::kRadar && Emits(*s) && s->jamLevel != 0 && now < s->jammedUntil);
-    p.sensors.PopCursor();
-    return jammed;
-}
-
 // The first live user order, when it is the jamming order.
 OrderRecord* LiveCoverOrder(SimPlatform& p)
 {
@@ -70,7 +58,7 @@ void SimPlatform::SelectJamTarget()
     const std::vector<Track*> tracks = SnapshotOf(targets);
     for (auto t = tracks.rbegin(); t != tracks.rend(); ++t) {
         SimPlatform* p = (*t)->tracked;
-        if (!p || (p != current && RadarJammed(*p, w.now)))
+        if (!p || (p != current && (p->flags & kRadarJammed)))
             continue;
         const std::vector<Sensor*> emitters = SnapshotOf(p->sensors);
         for (auto s = emitters.rbegin(); s != emitters.rend(); ++s)

@@ -1,6 +1,9 @@
 // Jamming aircraft: which of their contacts' radars they choose to cover, and when they change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/OrderRecord.h"
@@ -54,6 +57,7 @@ struct JamSea {
         radar->damaged = 0;
         radar->jamLevel = jammed ? 40 : 0;
         radar->jammedUntil = jammed ? engine.World().now + 60 : 0;
+        ship.UpdateRadarState(); // as the ship's update keeps it
         auto* t = new Track(&ship, engine.World().now);
         own.AddTargetTrack(t);
         return t;
@@ -106,6 +110,7 @@ TEST(JamTarget, CoversTheStrongestRadarAndKeepsOneHeldJammed)
     Sensor* covered = strong->sensors.First();
     covered->jamLevel = 40;
     covered->jammedUntil = f.engine.World().now + 60;
+    strong->UpdateRadarState();
     j->SelectJamTarget();
     EXPECT_EQ(f.Covered(*j), strongTrack) << "its own target stays while held jammed";
 
@@ -113,6 +118,83 @@ TEST(JamTarget, CoversTheStrongestRadarAndKeepsOneHeldJammed)
     j->SelectJamTarget();
     EXPECT_EQ(f.Covered(*j), strongerTrack) << "a stronger radar nobody jams takes over";
     EXPECT_NE(weakTrack, nullptr);
+}
+
+// The radar state a platform's update keeps: its best radar that is on and working, its reach
+// cut by the share jammed, that radar's band and arc, and the jammed mark.
+TEST(RadarState, TheBestWorkingRadarCutWhileJammed)
+{
+    struct Radar {
+        int32_t range;
+        bool on, damaged;
+        uint8_t jamLevel;
+        double arcHalfWidth;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Radar> radars;
+        double range, arc;
+        bool jammed;
+    } cases[] = {
+        {"one all round", {{40000, true, false, 0, 0}}, 40000, 360, false},
+        {"the longer of two, its arc", {{20000, true, false, 0, 0}, {60000, true, false, 0, 45}}, 60000, 90, false},
+        {"off and damaged ones count nothing", {{60000, false, false, 0, 0}, {80000, true, true, 0, 0}, {20000, true, false, 0, 0}}, 20000, 360, false},
+        {"jammed to 40 %", {{60000, true, false, 60, 0}}, 24000, 360, true},
+        {"a jammed one under a clear one", {{60000, true, false, 60, 0}, {40000, true, false, 0, 0}}, 40000, 360, true},
+        {"none", {}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        JamSea f;
+        const int16_t ship = f.db.AddFrigate("Picket");
+        ObjectRecord& o = *f.db.ObjectOf(ship);
+        std::fill(std::begin(o.sensors), std::end(o.sensors), int16_t(-1));
+        for (size_t i = 0; i < c.radars.size(); ++i) {
+            o.sensors[i] = f.db.AddSensor("Radar", Sensor::kRadar, c.radars[i].range, 4);
+            f.db.sensors.back().lowFrequency = 3000 + static_cast<int32_t>(i);
+            f.db.sensors.back().arcHalfWidth = static_cast<int32_t>(c.radars[i].arcHalfWidth);
+        }
+        WriteEngineMsg(*f.engine.ToEngineQueue(), f.db.Addresses());
+        SimPlatform* p = f.Add(2, ship, 1, 0);
+        ASSERT_NE(p, nullptr) << c.what;
+        size_t i = 0;
+        p->sensors.Rewind();
+        while (Sensor* s = p->sensors.Next()) {
+            const Radar& r = c.radars[i++];
+            s->on = r.on;
+            s->damaged = r.damaged;
+            s->jamLevel = r.jamLevel;
+            s->jammedUntil = f.engine.World().now + 30;
+        }
+        p->UpdateRadarState();
+        EXPECT_NEAR(p->radarRange, c.range, 1e-6) << c.what;
+        EXPECT_EQ(p->radarArc, c.arc) << c.what;
+        EXPECT_EQ((p->flags & SimPlatform::kRadarJammed) != 0, c.jammed) << c.what;
+        if (c.range > 0) {
+            EXPECT_GE(p->radarValueA, 3000) << c.what;
+        }
+        f.engine.World().now += 31; // the jamming is over
+        p->UpdateRadarState();
+        EXPECT_FALSE(p->flags & SimPlatform::kRadarJammed) << c.what;
+    }
+}
+
+// A jammer passes over a radar its platform's last update found jammed, whoever jams it, and
+// takes it once an update finds the jamming over.
+TEST(JamTarget, ARadarJammedAtItsPlatformsLastUpdateIsPassedOver)
+{
+    JamSea f;
+    SimPlatform* j = f.Add(1, f.jammer, 0, 0);
+    SimPlatform* ship = f.Add(2, f.ships[1], 1, 10000);
+    ASSERT_TRUE(j && ship);
+    Track* track = f.Contact(*j, *ship, true);
+    j->SelectJamTarget();
+    EXPECT_EQ(f.Covered(*j), nullptr);
+    f.engine.World().now += 61;
+    j->SelectJamTarget();
+    EXPECT_EQ(f.Covered(*j), nullptr) << "its platform has not looked again";
+    ship->UpdateRadarState();
+    j->SelectJamTarget();
+    EXPECT_EQ(f.Covered(*j), track);
 }
 
 TEST(JamTarget, OnlyJammersTheEnginePlaysChoose)

@@ -672,4 +672,42 @@ TEST(SensorSweep, IntervalZeroSweepsOnce)
         EXPECT_NEAR(t[i] - t[i - 1], 5.0, 1e-9);
 }
 
+// An aircraft that enters the world from its host under emission control keeps its radar off;
+// one of a host without it, or one placed at the start, switches it on.
+TEST(SensorSwitching, AnAircraftTakesItsHostsEmissionControlAsItEntersTheWorld)
+{
+    struct Case {
+        const char* what;
+        bool hostSilent;
+        double at;
+        bool radarOn;
+    } cases[] = {
+        {"from a silent host", true, 30, false},
+        {"from a host that radiates", false, 30, true},
+        {"placed at the start", true, 0.5, true},
+    };
+    for (const Case& c : cases) {
+        int16_t hawk = 0;
+        World w([&](GameDatabaseBuilder& db) { hawk = db.AddAircraft("Hawk"); });
+        SimPlatform* ship = w.Add(1, w.frigate, 0, 0);
+        ASSERT_NE(ship, nullptr);
+        if (c.hostSilent)
+            ship->SetSensorsEnabled(true);
+        w.Start();
+        ASSERT_EQ((ship->flags & SimPlatform::kEmissionControl) != 0, c.hostSilent) << c.what;
+        w.engine.World().now = c.at;
+        SimPlatform* a = SimPlatform::Create(w.engine, hawk, 9, false);
+        ASSERT_NE(a, nullptr);
+        a->Motion()->InitMotion(0, 500, 1000, 0, 0, 0);
+        a->SetSide(0);
+        a->host = ship;
+        a->hostId = ship->engineId;
+        w.engine.World().AddPlatform(a, true);
+        Sensor* radar = a->FindSensorOfKind(Sensor::kRadar);
+        ASSERT_NE(radar, nullptr);
+        EXPECT_EQ(radar->on != 0, c.radarOn) << c.what;
+        EXPECT_EQ((a->flags & SimPlatform::kEmissionControl) != 0, !c.radarOn) << c.what;
+    }
+}
+
 } // namespace

@@ -603,6 +603,7 @@ void SimPlatform::EnterWorld()
         return;
     m_motion->lastStepTime = now;
     SwitchSensorsOnEntry();
+    UpdateRadarState();
     for (auto& strip : airstrips)
         strip->AlignToHost();
     if (EngineControlled() && !motionStepEvent) {
@@ -714,6 +715,7 @@ void SimPlatform::Update()
         sensors.Clear();
     if (!(flags & kDead)) {
         RunTacticList();
+        UpdateRadarState();
         UpdateWeaponSummaries();
         SortTargets();
         if (alertRecord)

@@ -85,6 +85,7 @@ public:
         kReturning = 0x4000,
         kJamOrder = 0x20000, // holds a jamming order of its own choice
         kEmissionControl = 0x8000,
+        kRadarJammed = 0x10000, // its best radar is jammed (UpdateRadarState)
         kUserCommandRuns = 0x100000,
         kTowed = 0x200000,
         kWorks = 0x400000,
@@ -294,6 +295,12 @@ public:
     // (not a submarine's).
     void SetSensorsEnabled(bool off);
     void UpdateSensorsOffFlag();
+    // The reach of its best radar that is on and working, cut while jammed, and that radar's
+    // band and arc; kRadarJammed when some such radar is jammed now.
+    void UpdateRadarState();
+    double radarRange = 0;
+    int32_t radarValueA = 0, radarValueB = 0; // the best radar's frequency band
+    double radarArc = 0;                       // degrees; 360 all round
     bool SideIsComputerPlayed() const;
     // A weapon or missile, or of a guided class: what its record makes it for good.
     bool WeaponByRecord() const;
