@@ -25,7 +25,9 @@
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SideCommand.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Tactic.h"
 #include "engine/platforms/Track.h"
+#include "engine/platforms/WeaponMount.h"
 #include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 
@@ -58,7 +60,7 @@ struct AirSea {
         h.slowSpeed = 0;
         h.minHeight = 0;
         // A torpedo rack a test may hang on the jet (the tables are fixed once the engine starts).
-        const int16_t dart = db.AddTorpedo("Dart");
+        dart = db.AddTorpedo("Dart");
         db.ObjectOf(dart)->roles[0] = 1;
         db.ObjectOf(dart)->roles[1] = 1;
         rack = db.AddLauncher("Rack", dart, 2);
@@ -113,7 +115,7 @@ struct AirSea {
     SimEngine engine;
     EngineClockRun run{engine, clock, [this](const uint8_t* r, size_t n) { records.emplace_back(r, r + n); }};
     std::vector<std::string> lines;
-    int16_t carrierDeck = 0, carrier = 0, frigate = 0, twin = 0, jet = 0, helo = 0, rack = -1;
+    int16_t carrierDeck = 0, carrier = 0, frigate = 0, twin = 0, jet = 0, helo = 0, rack = -1, dart = -1;
 };
 
 // The side command brings the aircraft aboard to readiness that its plans need: an armed jet
@@ -840,6 +842,141 @@ TEST(AirRecovery, TheDoctrineWordLandSendsAnAircraftHome)
         }
     }
     fs::remove_all(root);
+}
+
+// An aircraft whose fuel would no longer carry it home with a tenth of its tank to spare drops its
+// orders and asks its carrier for recovery: it flies the marshal point, not on into the sea.
+TEST(AirRecovery, AnAircraftShortOfFuelForHomeAsksItsCarrierForRecovery)
+{
+    struct Case {
+        const char* what;
+        double fuelShare;
+        bool recovers;
+    } const cases[] = {
+        {"a full tank flies on", 1.0, false},
+        {"a tank at 5 percent turns for home", 0.05, true},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        SimPlatform* a = s.Add(11, s.jet, 30000, 0);
+        s.run.Start();
+        s.run.RunTo(1.0);
+        a->AttachToHost(host);
+        auto* route = new OrderRecord(a);
+        a->userOrders.Append(route);
+        PlatformMotion& m = *a->Motion();
+        m.orderedSpeed = 300;
+        m.fuel = m.fuelCapacity * c.fuelShare;
+        m.BurnFuel(1.0);
+        const Airstrip& strip = *host->airstrips[0];
+        EXPECT_EQ((route->flags & OrderRecord::kDead) != 0, c.recovers) << c.what;
+        ASSERT_EQ(strip.entries.size(), c.recovers ? 1u : 0u) << c.what;
+        if (!c.recovers)
+            continue;
+        EXPECT_TRUE(strip.entries[0]->entryFlags & AirstripEntry::kRecovering) << c.what;
+        ASSERT_EQ(a->missionOrders.Count(), 1) << c.what;
+        EXPECT_EQ(a->missionOrders.First()->firstValue, 8) << c.what << ": the marshal point first";
+    }
+}
+
+// A computer's aircraft whose every mount is spent goes home at its next update; one with a
+// weapon left, a jammer aboard, or of the game's side stays out. The pass that fired the last
+// weapon leaves the mount's assignment mark behind with no pass to come: it does not hold the
+// aircraft out.
+TEST(AirRecovery, AComputersAircraftWithEveryMountSpentGoesHome)
+{
+    struct Case {
+        const char* what;
+        bool spent, computer, jammer, markLeft;
+        bool recovers;
+    } const cases[] = {
+        {"weapons left", false, true, false, false, false},
+        {"every mount spent", true, true, false, false, true},
+        {"spent, the last pass's mark left", true, true, false, true, true},
+        {"spent, but the game's side", true, false, false, false, false},
+        {"spent, but a jammer carrier", true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        s.db.ObjectOf(s.jet)->launchers[0] = s.rack;
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        SimPlatform* a = s.Add(11, s.jet, 30000, 0);
+        ASSERT_EQ(a->mounts.size(), 1u) << c.what;
+        s.engine.World().Side(0)->computerPlayer = c.computer ? 1 : 0;
+        s.run.Start();
+        s.run.RunTo(1.0);
+        a->AttachToHost(host);
+        WeaponMount& mount = *a->mounts[0];
+        if (c.spent) {
+            for (MagazineEntry& e : mount.entries)
+                e.count = 0;
+            mount.mountFlags |= WeaponMount::kEmpty;
+        }
+        if (c.markLeft)
+            mount.mountFlags |= WeaponMount::kHadAssignment;
+        if (c.jammer)
+            a->flags |= SimPlatform::kJammerCarrier;
+        s.run.RunTo(20.0);
+        EXPECT_EQ(host->airstrips[0]->entries.size(), c.recovers ? 1u : 0u) << c.what;
+    }
+}
+
+// The offers of one step: a closing offer marks its target's group, and a computer's aircraft
+// with no weapon against any group it closes on goes home unless it relays ("Comms"); an attack
+// with a chosen weapon on a track of no known platform hands the weapon to a mount.
+TEST(AirRecovery, AnAircraftClosingOnAGroupItHasNoWeaponForGoesHome)
+{
+    struct Case {
+        const char* what;
+        int32_t action, group, weaponsAgainstGroup, comms;
+        bool recovers;
+    } const cases[] = {
+        {"closing on ships with a weapon for them", Tactic::kActionClose, 1, 2, 0, false},
+        {"closing on ships with none", Tactic::kActionClose, 1, 0, 0, true},
+        {"closing on ships with none, but a relay", Tactic::kActionClose, 1, 0, 1, false},
+        {"a group that is no target group marks nothing", Tactic::kActionClose, 9, 0, 0, false},
+        {"steering offers mark nothing", Tactic::kActionSteer, 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        AirSea s;
+        SimPlatform* host = s.Add(1, s.carrier, 0, 0);
+        SimPlatform* a = s.Add(11, s.jet, 30000, 0);
+        SimPlatform* ship = s.Add(2, s.frigate, 30000, 20000);
+        s.run.Start();
+        s.run.RunTo(1.0);
+        a->AttachToHost(host);
+        auto* track = new Track(ship, s.engine.World().now);
+        track->targetGroup = c.group;
+        a->weaponCount[1] = c.weaponsAgainstGroup;
+        a->groupWeights[5] = static_cast<uint8_t>(c.comms);
+        auto* offer = new Tactic(75, "probe");
+        offer->Activate(a, track, 0);
+        offer->action = c.action;
+        a->tacticList.Append(offer);
+        a->RunTacticList();
+        EXPECT_EQ(host->airstrips[0]->entries.size(), c.recovers ? 1u : 0u) << c.what;
+    }
+    AirSea s;
+    s.db.ObjectOf(s.jet)->launchers[0] = s.rack;
+    SimPlatform* a = s.Add(11, s.jet, 30000, 0);
+    s.run.Start();
+    s.run.RunTo(1.0);
+    Track* unknown = new Track(nullptr, s.engine.World().now);
+    unknown->x = 30000;
+    unknown->y = 6000;
+    ASSERT_TRUE(a->AddTargetTrack(unknown));
+    auto* attack = new Tactic(75, "probe");
+    attack->Activate(a, unknown, 1);
+    attack->action = Tactic::kActionEngage;
+    attack->courseValue = s.dart;
+    a->tacticList.Append(attack);
+    a->RunTacticList();
+    ASSERT_EQ(a->mounts.size(), 1u);
+    const auto& stores = a->mounts[0]->stores;
+    EXPECT_TRUE(std::any_of(stores.begin(), stores.end(), [&](const auto& st) {
+        return st->state == WeaponStore::kAssigned && st->target == unknown;
+    })) << "the chosen weapon goes to the mount against the track";
 }
 
 // A host's doctrine sends aircraft aboard to launch for a role: "LaunchWithLoadout".

@@ -50,8 +50,11 @@ void SimPlatform::BuildSensors()
         return;
     const auto table = engine.World().SensorTable();
     for (int16_t index : objectRecord->sensors)
-        if (index >= 0 && table.At(index))
+        if (const SensorRecord* r = index >= 0 ? table.At(index) : nullptr) {
             sensors.Append(new Sensor(*this, index));
+            if (r->kind == Sensor::kJammer)
+                flags |= kJammerCarrier;
+        }
     UpdateRadarState();
 }
 

@@ -531,7 +531,7 @@ void PlatformMotion::BurnFuel(double dt)
         p.userOrders.PopCursor();
         p.replanUserOrders = true;
         p.flags |= SimPlatform::kReturning;
-        // Releasing its order links comes with the air operations.
+        p.ReleaseOrderLinks();
     }
 }
 

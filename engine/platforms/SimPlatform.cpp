@@ -728,6 +728,7 @@ void SimPlatform::Update()
         TimeOutContacts();
         UpdateContacts();
         RunTimedTactic(dt);
+        ReturnWhenWeaponsSpent();
     }
     if (replanRoute)
         PurgeDeadOrders(*this, route);
@@ -780,17 +781,55 @@ void SimPlatform::RunTacticList()
 {
     if (side >= kNoSide)
         return;
-    // Targets of this step's offers are held as contacts (refused when already held or lost).
-    // Firing and the closing groups' marks come with the mounts.
+    // Targets of this step's offers are held as contacts (refused when already held or lost); a
+    // closing offer marks its target's group, and an attack on a track of no known platform with
+    // a chosen weapon hands the weapon to a mount.
+    bool marked[4] = {};
     tacticList.PushCursor();
     tacticList.Rewind();
-    while (Tactic* t = tacticList.Next())
-        if (t->target && t->target->Kind() == Track::kKind)
-            AddTargetTrack(static_cast<Track*>(t->target));
+    while (Tactic* t = tacticList.Next()) {
+        Track* track = t->target && t->target->Kind() == Track::kKind ? static_cast<Track*>(t->target) : nullptr;
+        if (track)
+            AddTargetTrack(track);
+        if (t->action == Tactic::kActionClose && t->target) {
+            const int32_t g = static_cast<TrackBase*>(t->target)->targetGroup;
+            if (g >= 0 && g < 4)
+                marked[g] = true;
+        }
+        if (t->action == Tactic::kActionEngage && track && !track->tracked && t->courseValue > 0)
+            FireAtTarget(track, t->courseValue, 1.0, 1);
+    }
     tacticList.PopCursor();
     // A platform on the data link keeps only one step's offers.
     if (flags & kOnDataLink)
         tacticList.Clear();
+    // An aircraft of the computer's with nothing left against the groups it closes on goes home,
+    // unless it is there to relay.
+    const int32_t category = Category();
+    if (!SideIsComputerPlayed() || (category != kCategoryAir && category != kCategoryHelo))
+        return;
+    bool any = false, armed = false;
+    for (int g = 0; g < 4; ++g)
+        if (marked[g]) {
+            any = true;
+            armed = armed || weaponCount[g] > 0;
+        }
+    constexpr int kCommsRole = 5;
+    if (any && !armed && groupWeights[kCommsRole] == 0)
+        ReleaseOrderLinks();
+}
+
+void SimPlatform::ReturnWhenWeaponsSpent()
+{
+    if (mounts.empty() || !SideIsComputerPlayed() || (Type() != kTypePlane && Type() != kTypeHelo) ||
+        (flags & kJammerCarrier))
+        return;
+    // The pass that fires a mount's last weapon leaves its assignment mark set and schedules no
+    // other pass to clear it: a mark without a pass to come holds nothing.
+    for (const auto& m : mounts)
+        if (!(m->mountFlags & WeaponMount::kEmpty) || ((m->mountFlags & WeaponMount::kHadAssignment) && m->runEvent))
+            return;
+    ReleaseOrderLinks();
 }
 
 void SimPlatform::RunTimedTactic(double dt)

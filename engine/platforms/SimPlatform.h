@@ -84,6 +84,7 @@ public:
         kTrackedBySides = 0x2000,
         kReturning = 0x4000,
         kJamOrder = 0x20000, // holds a jamming order of its own choice
+        kJammerCarrier = 0x40000,
         kEmissionControl = 0x8000,
         kRadarJammed = 0x10000, // its best radar is jammed (UpdateRadarState)
         kUserCommandRuns = 0x100000,
@@ -231,18 +232,21 @@ public:
     OrderRecord* FindOrderById(int32_t number);
     void AppendOrder(OrderRecord* order) { userOrders.Append(order); }
 
-    // Hooks of the behaviours still to come; each states what it does until then.
     // The orders at activation: route defaults, heights clear of the ground, the heading to the
     // first point, return points, and speeds and heights shifted to the legs that fly them.
     void PrepareOrders();
     // Starts the periodic motion step and update of a platform the engine drives.
     void EnterWorld();
-    // The periodic update: motion duties, trail, doctrine, the tactic list, contacts and the
-    // purge of dead orders (sensors, weapons and air operations come with their own work).
+    // The periodic update: motion duties, trail, doctrine, the tactic list, weapons, air
+    // operations, contacts, the way home and the purge of dead orders.
     void Update();
-    // Holds the targets of this step's offers as contacts; a platform on the data link then
-    // forgets the offers.
+    // Holds the targets of this step's offers as contacts, marks the groups closed on and fires
+    // chosen weapons at tracks of no known platform; a platform on the data link then forgets the
+    // offers. A computer's aircraft with no weapon for any group it closes on goes home.
     void RunTacticList();
+    // A computer's plane or helicopter (no jammer) whose every mount is empty and unassigned goes
+    // home.
+    void ReturnWhenWeaponsSpent();
     // A ship with a guide but no station on it (range 0) takes the guide's heading and speed
     // and is attached to it.
     void JoinGuideAtZeroRange();
