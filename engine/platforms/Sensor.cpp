@@ -150,6 +150,15 @@ Sensor* Sensor::Named(SimPlatform& p, const char* name)
     return new Sensor(p, name ? p.engine.World().FindSensorRecord(name) : -1);
 }
 
+void Sensor::DropAt(double x, double y)
+{
+    operatingFlags |= SensorBase::kFixedPosition;
+    position[0] = x;
+    position[1] = y;
+    position[2] = -10.0;
+    platform->sensors.Append(this);
+}
+
 Sensor::~Sensor()
 {
     delete sweepEvent;

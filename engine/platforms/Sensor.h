@@ -83,6 +83,9 @@ public:
     ~Sensor() override;
 
     void SetEnabled(bool on);
+    // A buoy: the sensor is put in the water 10 m down at (x, y), where it stays, and joins the
+    // platform's sensors (switched off).
+    void DropAt(double x, double y);
     // One sensing pass; the sensor may be destroyed by it (an expired fixed sensor).
     void Sweep();
     // The ocean is the sweep's: it does not change from one target to the next.

@@ -78,11 +78,7 @@ void DropSonarBuoys(SimPlatform& p)
             delete buoy;
             continue;
         }
-        buoy->operatingFlags |= SensorBase::kFixedPosition;
-        buoy->position[0] = s.x;
-        buoy->position[1] = s.y;
-        buoy->position[2] = -10.0;
-        p.sensors.Append(buoy);
+        buoy->DropAt(s.x, s.y);
         buoy->SetEnabled(true);
         made = true;
     }

@@ -11,6 +11,7 @@
 #include "engine/platforms/Formation.h"
 #include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Sensor.h"
 #include "engine/platforms/SimPlatform.h"
 #include "engine/platforms/TacticKinds.h"
 #include "engine/platforms/UserCommand.h"
@@ -73,6 +74,51 @@ CursorList<OrderRecord>* FindOpener(CursorList<OrderRecord>& list, const CursorL
     }
     list.PopCursor();
     return found;
+}
+
+// A buoy drop point: a passive buoy of the class's first fixed-position passive sonar, and an
+// active one of its first fixed-position active sonar, which listens only when the platform's own
+// of that record is on and working or no passive buoy was made.
+void DropRouteBuoys(SimPlatform& p)
+{
+    if (p.buoysLeft <= 0 || !p.objectRecord)
+        return;
+    constexpr uint32_t kFixedPositionRecord = 0x400;
+    const auto table = p.engine.World().SensorTable();
+    auto fixedOfKind = [&](int32_t kind) -> int32_t {
+        for (int16_t index : p.objectRecord->sensors)
+            if (const SensorRecord* r = index >= 0 ? table.At(index) : nullptr;
+                r && r->kind == kind && (r->flags & kFixedPositionRecord))
+                return index;
+        return -1;
+    };
+    MotionState s;
+    p.GetState(s);
+    const int32_t passive = fixedOfKind(Sensor::kPassiveSonar);
+    if (passive >= 0) {
+        auto* buoy = new Sensor(p, passive);
+        buoy->DropAt(s.x, s.y);
+        buoy->SetEnabled(true);
+    }
+    const int32_t active = fixedOfKind(Sensor::kActiveSonar);
+    if (active >= 0) {
+        // The platform's own comes first in its list, before any buoy of the record it dropped.
+        bool ownListens = false;
+        p.sensors.PushCursor();
+        p.sensors.Rewind();
+        while (const Sensor* own = p.sensors.Next())
+            if (own->recordIndex == active) {
+                ownListens = own->on && !own->damaged;
+                break;
+            }
+        p.sensors.PopCursor();
+        auto* buoy = new Sensor(p, active);
+        buoy->DropAt(s.x, s.y);
+        if (ownListens || passive < 0)
+            buoy->SetEnabled(true);
+    }
+    if (passive >= 0 || active >= 0)
+        --p.buoysLeft;
 }
 
 bool IsStationKind(int32_t kind)
@@ -268,8 +314,9 @@ void WaypointTactic::Execute(SimPlatform& p, double stepTime)
     OrderRecord* e = FirstLive(list);
     if (!e)
         return;
-    // Station and one-time points of a side the computer plays outrank its doctrine; the side
-    // command that says so comes with its own work.
+    // Station and one-time points of a side the computer plays outrank its side's tactics.
+    if ((e->kind == kPointStationAlt || e->kind == kPointOnce) && p.SideIsComputerPlayed())
+        activePriority = 225;
     if (p.formationGuide) {
         activePriority = 225;
         FollowGuide(*this, p, p.formationGuide);
@@ -307,7 +354,7 @@ void WaypointTactic::Execute(SimPlatform& p, double stepTime)
     }
     case kPointBuoyDrop:
         e->kind = 1;
-        // Buoys come with the engine's sensors; until then a point with buoys left drops none.
+        DropRouteBuoys(p);
         [[fallthrough]];
     default:
         if (e->subRoute.Count() == 0 && list.Count() > 1)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PathGrid.h"
 #include "engine/platforms/PlatformMotion.h"
+#include "engine/platforms/Sensor.h"
+#include "engine/platforms/SideCommand.h"
+#include "engine/platforms/Tactic.h"
 #include "engine/platforms/SimPlatform.h"
 #include "simshared/EngineServices.h"
 #include "simshared/NavMath.h"
@@ -152,6 +156,107 @@ TEST(Waypoint, RandomAndBuoyPoints)
     OrderRecord* b = f.Point(*q, kPointBuoyDrop, 0, 0);
     WaypointTactic().Execute(*q, 1.0);
     EXPECT_EQ(b->kind, 1);
+}
+
+// A buoy drop point puts the class's fixed-position sonars in the water under the platform, 10 m
+// down: the passive one listening, the active one only when the platform's own of that record is
+// on or no passive buoy was made; one of the platform's buoys goes for the pair.
+TEST(Waypoint, BuoyPointsDropTheClasssFixedSonars)
+{
+    struct Case {
+        const char* what;
+        bool fixedPassive, fixedActive, ownActiveOn;
+        int32_t buoys;
+        int passiveMade, activeMade;
+        bool activeListens;
+        int32_t buoysAfter;
+    } cases[] = {
+        {"both, own active on", true, true, true, 3, 1, 1, true, 2},
+        {"both, own active off", true, true, false, 3, 1, 1, false, 2},
+        {"active only: it listens", false, true, false, 3, 0, 1, true, 2},
+        {"no fixed sonars: nothing, none spent", false, false, true, 3, 0, 0, false, 3},
+        {"no buoys left", true, true, true, 0, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        GameDatabaseBuilder db;
+        const int16_t ship = db.AddFrigate("Tern");
+        const int16_t passive = db.AddSensor("Tow", Sensor::kPassiveSonar, 20000, 5);
+        const int16_t active = db.AddSensor("Dip", Sensor::kActiveSonar, 8000, 5);
+        db.sensors[static_cast<size_t>(passive)].flags |= c.fixedPassive ? 0x400 : 0;
+        db.sensors[static_cast<size_t>(active)].flags |= c.fixedActive ? 0x400 : 0;
+        db.ObjectOf(ship)->sensors[1] = passive;
+        db.ObjectOf(ship)->sensors[2] = active;
+        SimEngine engine;
+        StartEngineWith(engine, db);
+        SimPlatform* p = SimPlatform::Create(engine, ship, -1, false);
+        p->Motion()->InitMotion(700, 900, 0, 0, 0, 0);
+        p->buoysLeft = c.buoys;
+        std::vector<Sensor*> own;
+        p->sensors.Rewind();
+        while (Sensor* x = p->sensors.Next())
+            own.push_back(x);
+        for (Sensor* x : own)
+            if (x->recordIndex == active)
+                x->SetEnabled(c.ownActiveOn);
+        auto* o = new OrderRecord(p);
+        o->kind = kPointBuoyDrop;
+        o->X() = 700;
+        o->Y() = 900;
+        p->route.Append(o);
+        WaypointTactic().Execute(*p, 1.0);
+        EXPECT_EQ(o->kind, 1) << c.what;
+        int passiveMade = 0, activeMade = 0;
+        bool activeListens = false;
+        p->sensors.Rewind();
+        while (Sensor* x = p->sensors.Next()) {
+            if (std::find(own.begin(), own.end(), x) != own.end())
+                continue;
+            EXPECT_TRUE(x->operatingFlags & SensorBase::kFixedPosition) << c.what;
+            EXPECT_EQ(x->position[0], 700) << c.what;
+            EXPECT_EQ(x->position[1], 900) << c.what;
+            EXPECT_EQ(x->position[2], -10.0) << c.what;
+            if (x->recordIndex == passive) {
+                ++passiveMade;
+                EXPECT_TRUE(x->on) << c.what << ": a passive buoy listens";
+            } else if (x->recordIndex == active) {
+                ++activeMade;
+                activeListens = x->on;
+            }
+        }
+        EXPECT_EQ(passiveMade, c.passiveMade) << c.what;
+        EXPECT_EQ(activeMade, c.activeMade) << c.what;
+        EXPECT_EQ(activeListens, c.activeListens) << c.what;
+        EXPECT_EQ(p->buoysLeft, c.buoysAfter) << c.what;
+    }
+}
+
+// A station point (kind 7) or a one-time point (kind 9) of a side the computer plays is flown at
+// 225, above any side tactic; other kinds, and the game's side, at the tactic's own priority.
+TEST(Waypoint, StationAndOneTimePointsOfTheComputersSideOutrankItsTactics)
+{
+    struct Case {
+        int32_t kind;
+        bool computer;
+        int32_t priority;
+    } cases[] = {{kPointStationAlt, true, 225}, {kPointOnce, true, 225}, {kPointStationAlt, false, 1},
+                 {kPointOnce, false, 1},        {kPointStation, true, 1}, {3, true, 1}};
+    for (const Case& c : cases) {
+        Fleet f;
+        f.engine.World().Side(0)->computerPlayer = c.computer ? 1 : 0;
+        SimPlatform* p = f.Make(f.ship, 0, 0, 0, 10);
+        p->side = 0;
+        OrderRecord* o = f.Point(*p, c.kind, 0, 20000, 0, OrderRecord::kSpeedOrdered);
+        o->Speed() = 12;
+        // A side tactic holds the speed at 75.
+        Tactic side(75, "side");
+        side.activePriority = 75;
+        side.holdTime = 0;
+        p->speedRequest.Offer(20, side, f.engine.World().now);
+        WaypointTactic tactic;
+        tactic.Execute(*p, 1.0);
+        EXPECT_EQ(tactic.activePriority, c.priority) << c.kind << " " << c.computer;
+        EXPECT_EQ(p->speedRequest.value, c.priority > 75 ? 12 : 20) << c.kind << " " << c.computer;
+    }
 }
 
 } // namespace
