@@ -144,6 +144,14 @@ private:
         list.push_back(item);
         return true;
     }
+    // Refuses a key=value field that the statement does not take.
+    static bool OnlyKeys(const Line& line, const std::vector<const char*>& keys, const char* what, std::string& why)
+    {
+        for (const auto& [key, value] : line.options)
+            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+                return Fail(why, std::string("unknown ") + what + " field " + key);
+        return true;
+    }
     static bool Option(const Line& line, const char* key, double& out, std::string& why)
     {
         auto it = line.options.find(key);
@@ -306,7 +314,9 @@ private:
         static const char* const kKeys[] = {"engageDoctrine", "allowAAMTargeting", "salvoWarheadMethod",
                                             "guidedWeaponSensorDB", "salvoLimit", "firingAltExcess", "minAirAttackRng",
                                             "minHeloAttackRng", "salvoMissilesPerPointIncrement", "salvoPointIncrement",
-                                            "replenishStations", "quickAircraftLaunch"};
+                                            "replenishStations", "quickAircraftLaunch", "refuelFlowRate",
+                                            "speedOrdersPersist", "airFuelHeavy", "surfAutoEngageAir",
+                                            "airAutoEngageAir", "surfAutoIDAir"};
         if (line.words.size() != 1 || line.options.empty())
             return Fail(why, "settings takes NAME=VALUE fields");
         for (const auto& [key, value] : line.options) {
@@ -468,6 +478,8 @@ private:
         if (line.words.size() != 1)
             return Fail(why, "ocean takes key=value fields only");
         ScenarioOcean& o = m_s.ocean;
+        if (!OnlyKeys(line, {"ambient", "seastate", "propagation", "loss", "layer"}, "ocean", why))
+            return false;
         if (!Option(line, "ambient", o.ambient, why) || !OptionInt(line, "seastate", o.seaState, 0, 255, why) ||
             !OptionInt(line, "propagation", o.propagation, 0, 2, why) || !OptionInt(line, "loss", o.loss, 0, 100, why) ||
             !Option(line, "layer", o.layer, why))
@@ -484,7 +496,13 @@ private:
         p.className = line.words[first + 1];
         if (std::none_of(m_s.classes.begin(), m_s.classes.end(), [&](const ScenarioClass& c) { return c.name == p.className; }))
             return Fail(why, "unknown class \"" + p.className + "\"");
+        if (!OnlyKeys(line, {"side", "x", "y", "depth", "speed", "heading", "flags", "guide", "host", "launch", "alert",
+                             "doctrine", "route"},
+                      "platform", why))
+            return false;
         int32_t side = 0, speed = 0, heading = 0;
+        if (!OptionInt(line, "route", p.routeKind, 0, 255, why))
+            return false;
         if (!OptionInt(line, "side", side, 0, 7, why) || !Option(line, "x", p.x, why) || !Option(line, "y", p.y, why) ||
             !Option(line, "depth", p.depthFeet, why) || !OptionInt(line, "speed", speed, 0, 65535, why) ||
             !OptionInt(line, "heading", heading, 0, 359, why) || !OptionInt(line, "flags", p.flags, 0, 0x7FFFFFFF, why) ||
@@ -512,6 +530,8 @@ private:
             !Number(line.words[first + 3], o.y))
             return Fail(why, "order needs id, number, x, y [final]");
         o.final = final;
+        if (!OnlyKeys(line, {"depth", "speed", "kind", "parent", "area"}, "order", why))
+            return false;
         if (auto it = line.options.find("area"); it != line.options.end()) {
             std::vector<int32_t> corners;
             if (!IntegerList(it->second, corners, 4) || corners.size() != 4 || corners[0] <= 0)
@@ -532,6 +552,16 @@ private:
             return Fail(why, "at needs a time and a message");
         const std::string& what = line.words[2];
         const size_t n = line.words.size();
+        // The fields each message takes (platform and order lines check their own).
+        static const std::map<std::string, std::vector<const char*>> kMessageKeys = {
+            {"command", {"dur"}}, {"transient", {"dur"}}, {"steer", {"course", "speed", "depth"}},
+            {"user", {"target", "weapon"}}};
+        if (what != "platform" && what != "order") {
+            const auto it = kMessageKeys.find(what);
+            if (!OnlyKeys(line, it == kMessageKeys.end() ? std::vector<const char*>{} : it->second,
+                          what.c_str(), why))
+                return false;
+        }
         if (what == "platform") {
             e.kind = ScenarioEvent::Platform;
             if (!Platform(line, 3, e.platform, why))

@@ -71,6 +71,7 @@ struct ScenarioPlatform {
     int32_t host = -1;  // created aboard this host (its start mode 2)
     double launch = 0;  // with a host: the launch time, 0 none
     int32_t alert = -1; // with a host: its readiness state at the start
+    int32_t routeKind = 0; // the kind every point of its route takes when it is activated
 };
 
 struct ScenarioOrder {

@@ -67,6 +67,21 @@ TEST(Scenario, ReadsEveryStatement)
     EXPECT_EQ(s.events[4].channel, 12);
 }
 
+// A platform's route kind: what every point of its route becomes at activation (0 unless given).
+TEST(Scenario, APlatformCarriesItsRouteKind)
+{
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ReadScenario("class A base=frigate\nplatform 1 A route=7\nplatform 2 A\nat 5 platform 3 A route=8\n", s,
+                             error))
+        << error;
+    ASSERT_EQ(s.platforms.size(), 2u);
+    EXPECT_EQ(s.platforms[0].routeKind, 7);
+    EXPECT_EQ(s.platforms[1].routeKind, 0);
+    ASSERT_EQ(s.events.size(), 1u);
+    EXPECT_EQ(s.events[0].platform.routeKind, 8);
+}
+
 TEST(Scenario, FaultsNameTheirLine)
 {
     struct Case {
@@ -102,6 +117,15 @@ TEST(Scenario, FaultsNameTheirLine)
         {"sea 1e999\n", "1:"},
         {"at 3 steer 1\n", "1:"},
         {"at 3 steer 1 course=north\n", "1:"},
+        // A field the line does not take is refused, not ignored.
+        {"class A base=frigate\nplatform 1 A colour=red\n", "2:"},
+        {"class A base=frigate\nplatform 1 A route=256\n", "2:"},
+        {"order 1 2 3 4 sped=10\n", "1:"},
+        {"at 5 remove 1 now=1\n", "1:"},
+        {"at 5 steer 1 course=10 rudder=5\n", "1:"},
+        {"at 5 stop soon=1\n", "1:"},
+        {"class A base=frigate\nat 5 platform 1 A routekind=7\n", "2:"},
+        {"ocean tide=2\n", "1:"},
     };
     for (const Case& c : cases) {
         Scenario s;

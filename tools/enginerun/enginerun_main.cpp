@@ -26,6 +26,7 @@
 #include "simshared/NavMath.h"
 #include "simshared/motion/MemorySaveStream.h"
 #include "simshared/motion/MotionModel.h"
+#include "tools/enginerun/GameSettings.h"
 #include "tools/enginerun/MessageText.h"
 #include "tools/enginerun/Scenario.h"
 
@@ -66,10 +67,11 @@ const char* const kUsage =
     "Scenario lines ('#' comments):\n"
     "  seed S | ini BASE COUNT SIZE | sea DEPTH | island X Y RADIUS HEIGHT SHELF | alliance SIDE SIDE\n"    "  human SIDE   (a side the game plays: the engine runs no side update for it)\n"
     "  database DIR   (the folder holding Doctrine/NAME.txt; relative to the scenario's folder)\n"
-    "  settings NAME=VALUE...   (engine settings of the ini: salvoLimit salvoWarheadMethod engageDoctrine\n"
-    "    guidedWeaponSensorDB allowAAMTargeting firingAltExcess minAirAttackRng minHeloAttackRng\n"
-    "    salvoMissilesPerPointIncrement salvoPointIncrement replenishStations quickAircraftLaunch; all 0\n"
-    "    unless given)\n"
+    "  settings NAME=VALUE...   (engine settings of the ini, unless given the game's defaults: salvoLimit 8,\n"
+    "    firingAltExcess 250, minAirAttackRng 1250, minHeloAttackRng 1000, refuelFlowRate 250,\n"
+    "    salvoMissilesPerPointIncrement 2, salvoPointIncrement 250, and the switches salvoWarheadMethod\n"
+    "    engageDoctrine guidedWeaponSensorDB allowAAMTargeting replenishStations quickAircraftLaunch\n"
+    "    speedOrdersPersist airFuelHeavy surfAutoEngageAir airAutoEngageAir surfAutoIDAir 0)\n"
     "  sensor NAME kind=K [intercept=K] [sweep=S] [ranges=R,...] [values=V,...] [ownspeed=KN] [top=M]\n"
     "    [bottom=M] [low=HZ] [high=HZ] [threshold=N] [flags=0xN] [bearing=DEG] [arc=DEG] [mount=X,Y,Z]\n"
     "    [accuracy=N] [beam=W] [step=S]   (a Sensor record; index = order of the sensor lines from 0;\n"
@@ -84,12 +86,13 @@ const char* const kUsage =
     "    fields: category type maxSpeed slowSpeed maxPitch turningRadius strength length beam draught\n"
     "            heightAboveWater weight maxRange minRange fuelCapacity significance minesweep antisurface reliability\n"
     "            maxHeight minHeight store (a launcher puts out the stores that share a bit of its\n"
-    "            store=; 0x8 towed, 0x4 a ship's store that goes down)\n"
+    "            store=; 0x8 towed, 0x4 a ship's store that goes down) buoys (sonar buoys it can drop)\n"
     "  airstrip NAME [caps=0xN] [points=X,Y,Z/X,Y,Z/...]   (an Airstrip record: flags 0x1 recovers and 0x2\n"
     "    launches planes, 0x4 helicopters, 0x8 catapult (0x2); six points in the host's frame: parking,\n"
     "    three taxi points, runway start and end (a 100 m deck along the bow); classes take airstrips=NAME,...)\n"
-    "  platform ID CLASS side= x= y= depth= speed= heading= [flags=] [guide=] [doctrine=]\n"
-    "    [host=ID [launch=T] [alert=0-3]]   (created aboard its host, launched at T or held at the state)\n"
+    "  platform ID CLASS side= x= y= depth= speed= heading= [flags=] [guide=] [doctrine=] [route=KIND]\n"
+    "    [host=ID [launch=T] [alert=0-3]]   (created aboard its host, launched at T or held at the state;\n"
+    "    route= the kind every point of its route takes when it is activated, 0 unless given)\n"
     "  order ID NUMBER X Y [depth=] [speed=] [kind=] [parent=] [area=X1,Y1,X2,Y2] [final]\n"
     "  at T platform ...|order ...|remove ID|hit ID LEVEL|command ID CHANNEL VALUE [dur=]\n"
     "       |transient ID TID LEVEL [dur=]|steer ID [course=DEG] [speed=KN] [depth=M]|stop\n"
@@ -102,6 +105,7 @@ const char* const kUsage =
     "        the platform's or its side's track of that platform)\n"
     "  flow ID CLASS[,CLASS] rate=PER_HOUR first=T start=X1,Y1,X2,Y2 end=X1,Y1,X2,Y2 [count=N] [host=ID]\n"
     "    [low=FT] [high=FT]   (an air traffic flow from time T: each class N times (100), heights 5000-20000 ft)\n"
+    "A field a line does not take is refused, as a bad line.\n"
     "Exit status: 0 done; 1 a scenario that cannot be read (FILE: reason) or is bad (file:line: reason),\n"
     "an unknown user command, a bad restore file or a save that could not be written; 2 a wrong command\n"
     "line (the usage on standard error).\n";
@@ -273,6 +277,7 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
         {"range", [](ObjectRecord& r, double x) { r.maxRange = static_cast<int32_t>(x); }},
         {"minrange", [](ObjectRecord& r, double x) { r.minRange = static_cast<int32_t>(x); }},
         {"store", [](ObjectRecord& r, double x) { r.storeByte = static_cast<uint8_t>(std::clamp(x, 0.0, 255.0)); }},
+        {"buoys", [](ObjectRecord& r, double x) { r.buoysOrSensorMask = static_cast<int32_t>(x); }},
         {"signature", [](ObjectRecord& r, double x) {
              for (float& v : r.signatures)
                  v = static_cast<float>(x);
@@ -288,34 +293,6 @@ bool SetObjectField(ObjectRecord& o, const std::string& key, double v)
     return false;
 }
 
-void SetEngineSetting(EngineSettings& e, const std::string& key, int32_t v)
-{
-    const uint8_t byte = static_cast<uint8_t>(v);
-    if (key == "engageDoctrine")
-        e.engageDoctrine = byte;
-    else if (key == "allowAAMTargeting")
-        e.allowAAMTargeting = byte;
-    else if (key == "salvoWarheadMethod")
-        e.salvoWarheadMethod = byte;
-    else if (key == "guidedWeaponSensorDB")
-        e.guidedWeaponSensorDB = byte;
-    else if (key == "salvoLimit")
-        e.salvoLimit = v;
-    else if (key == "firingAltExcess")
-        e.firingAltExcess = v;
-    else if (key == "minAirAttackRng")
-        e.minAirAttackRng = v;
-    else if (key == "minHeloAttackRng")
-        e.minHeloAttackRng = v;
-    else if (key == "salvoMissilesPerPointIncrement")
-        e.salvoMissilesPerPointIncrement = v;
-    else if (key == "salvoPointIncrement")
-        e.salvoPointIncrement = v;
-    else if (key == "replenishStations")
-        e.replenishStations = byte;
-    else if (key == "quickAircraftLaunch")
-        e.quickAircraftLaunch = byte;
-}
 
 // The game's copies of the engine's platforms, fed with 25, 27 and 29 only.
 class Mirror {
@@ -664,6 +641,7 @@ public:
         m_database = m_s.database.empty() ? "Database"
                      : platform::JoinPathUnlessAbsolute(platform::FolderPart(m_o.file), m_s.database);
         ini.databaseFolder = m_database.c_str();
+        ini.settings = GameDefaultSettings();
         ini.settings.debugOutput = m_o.debug ? 1 : 0;
         for (const auto& [key, v] : m_s.settings)
             SetEngineSetting(ini.settings, key, v);
@@ -959,6 +937,7 @@ private:
         }
         m.speedKnots = static_cast<uint16_t>(p.speed);
         m.heading = static_cast<uint16_t>(p.heading);
+        m.routeOrderKind = static_cast<uint8_t>(p.routeKind);
         SetRecordText(m.doctrineName, p.doctrine.c_str());
         Send(m);
     }
