@@ -14,6 +14,7 @@
 #include "engine/platforms/PlatformEvents.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
+#include "engine/platforms/TacticKinds.h"
 #include "engine/platforms/TrackEngagement.h"
 #include "platform/NumericCast.h"
 #include "simshared/NavMath.h"
@@ -212,18 +213,20 @@ void PlanEngagement(Ctx& c)
     std::vector<EngagementCandidate> candidates;
     target->Evaluate(candidates, Own(c)->side);
 }
-// The attack with a named weapon: own registers with the target for that weapon, then plans.
+// The attack with a named weapon: own offers the engagement through the world's attack tactic, at
+// its priority and under own's group weights, then the target plans.
 void Attack(Ctx& c, Stack& s)
 {
     const char* name = s.Text(s.Pop());
     SimPlatform* own = Own(c);
     if (s.Faulted() || !name || !own)
         return;
-    const int entity = own->engine.World().FindEntityByName(name);
+    SimWorld& w = own->engine.World();
+    const int entity = w.FindEntityByName(name);
     if (entity < 0)
         return;
-    if (Track* target = Doctrine(c).target)
-        target->RegisterEngagement(*own, own->doctrinePriority, 0, entity);
+    if (Track* target = Doctrine(c).target; target && w.tactics.size() > static_cast<size_t>(kTacticAttack))
+        EvaluateAttack(*w.tactics[kTacticAttack], *own, *target, entity);
     PlanEngagement(c);
 }
 void AttackBest(Ctx& c, Stack&)

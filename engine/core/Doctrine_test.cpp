@@ -1231,4 +1231,36 @@ TEST(DoctrineScript, APlatformThatGoesLeavesTheContactsItWatches)
     }
 }
 
+// "Attack" offers the engagement through the world's attack tactic: at that tactic's priority, not
+// the doctrine's, divided by own's weight for the target's group, and not at all where that weight
+// is 0; the weapon named goes with it.
+TEST(DoctrineWords, AttackOffersThroughTheWorldsAttackTactic)
+{
+    struct Case {
+        uint8_t surfaceWeight;
+        int priority; // -1: no engagement
+    } cases[] = {{1, 75}, {3, 25}, {0, -1}};
+    for (const Case& c : cases) {
+        Fixture f;
+        SimPlatform* own = f.Make(f.ship);
+        own->side = 0;
+        own->doctrinePriority = 200;
+        own->groupWeights[1] = c.surfaceWeight;
+        SimPlatform* enemy = f.Make(f.ship);
+        enemy->side = 1;
+        Track track(enemy, 0);
+        track.category = kCategorySurf;
+        track.targetGroup = 1;
+        f.Doctrine(*own, "Attack \"Kestrel\"", &track);
+        const auto it = track.engagements.find(own->engineId);
+        if (c.priority < 0) {
+            EXPECT_TRUE(it == track.engagements.end()) << int(c.surfaceWeight);
+            continue;
+        }
+        ASSERT_TRUE(it != track.engagements.end()) << int(c.surfaceWeight);
+        EXPECT_EQ(it->second->priority, c.priority) << int(c.surfaceWeight);
+        EXPECT_EQ(it->second->weaponIndex, f.ship) << int(c.surfaceWeight);
+    }
+}
+
 } // namespace

@@ -277,8 +277,10 @@ TEST(TacticKinds, CasesOfTheEvaluations)
     EvaluateCloseToNeutrals(*table[kTacticCloseToNeutrals], *ship, hullTrack);
     EXPECT_EQ(table[kTacticCloseToNeutrals]->activePriority, 0);
 
-    // Without fuel the strike-range kind is not scaled by range.
+    // Without fuel the strike-range kind is not scaled by range (the offer is about the contact's
+    // surface group: a full weight for it leaves only the scaling in question).
     ship->Motion()->fuel = 0;
+    ship->groupWeights[1] = 1;
     table[kTacticStrikeRangeClosest]->priority = 80;
     EvaluateStrikeRangeClosest(*table[kTacticStrikeRangeClosest], *ship, hullTrack, 100, false);
     EXPECT_EQ(table[kTacticStrikeRangeClosest]->activePriority, 80);

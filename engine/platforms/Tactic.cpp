@@ -5,6 +5,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/SimPlatform.h"
+#include "engine/platforms/Track.h"
 #include "platform/ByteIO.h"
 #include "platform/NumericCast.h"
 #include "simshared/EngineServices.h"
@@ -21,7 +22,9 @@ int32_t TargetGroupOf(SimObject* target)
         return 8;
     if (target->Kind() == SimPlatform::kKind)
         return PlatformTypeGroup(static_cast<SimPlatform*>(target)->Category());
-    return target->Kind() == 2 ? 9 : 8; // tracks name their group once they exist
+    if (target->Kind() == Track::kKind)
+        return PlatformTypeGroup(static_cast<Track*>(target)->category);
+    return 8;
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "engine/core/SimEngine.h"
 #include "engine/platforms/PlatformMotion.h"
 #include "engine/platforms/Tactic.h"
+#include "engine/platforms/Track.h"
 #include "simshared/motion/MemorySaveStream.h"
 
 namespace {
@@ -117,6 +118,36 @@ TEST(Tactic, GroupWeightDividesAndZeroForbids)
         EXPECT_EQ(p->speedRequest.priority, c.expected < 0 ? 0 : c.expected) << int(c.weight);
         EXPECT_EQ(t->activePriority, c.expected < 0 ? 0 : c.expected);
     }
+}
+
+// An offer about a track is about the group of the track's category, so the platform's weight for
+// that group applies: a subsurface, surface, air or land contact, and none for a weapon.
+TEST(Tactic, AnOfferAboutATrackTakesTheGroupOfItsCategory)
+{
+    Fixture f;
+    SimPlatform* p = f.Make(f.sub, 1);
+    struct Case {
+        int32_t category;
+        int32_t group;
+    } cases[] = {{kCategorySub, 0}, {kCategorySurf, 1}, {kCategoryAir, 2}, {kCategoryHelo, 2},
+                 {kCategoryMissile, 2}, {kCategoryLand, 3}, {kCategoryWeapon, 9}};
+    for (const Case& c : cases) {
+        Track track(nullptr, 0);
+        track.category = c.category;
+        Tactic t(90, "test");
+        t.Activate(p, &track, 0);
+        EXPECT_EQ(t.group, c.group) << c.category;
+        t.target = nullptr;
+    }
+    Track surface(nullptr, 0);
+    surface.category = kCategorySurf;
+    p->groupWeights[1] = 0;
+    Tactic t(90, "test");
+    t.Activate(p, &surface, 0);
+    t.action = Tactic::kActionSteer;
+    t.requestFlags = Tactic::kOffersSpeed;
+    p->OfferTactic(t);
+    EXPECT_EQ(t.activePriority, 0) << "no weight for surface contacts: nothing offered";
 }
 
 TEST(Tactic, ScaleByRange)
