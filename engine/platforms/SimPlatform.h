@@ -199,6 +199,9 @@ public:
     std::unique_ptr<PathGrid> pathGrid;
     // A course bent away from the ground ahead (ships and submarines); others keep course.
     double ClearCourse(double course) override;
+    // The ready weapons against the group in each 30-degree sector of compass bearing round the
+    // platform, by each working mount's arc (and its mirrored arc); a later mount overwrites.
+    void GetWeaponCoverage(int group, int32_t sectors[12]) override;
 
     PlatformMotion* Motion() { return m_motion.get(); }
     bool EngineControlled() const { return controlFlags & kEngineControlled; }

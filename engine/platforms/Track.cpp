@@ -318,8 +318,11 @@ void Track::GetState(MotionState& s)
 
 void Track::GetWeaponCoverage(int group, int32_t sectors[12])
 {
-    // The platforms' weapon summaries come with the weapons: the track's own copy until then.
-    TrackBase::GetWeaponCoverage(group, sectors);
+    // The tracked platform's own arcs when it is known; the track's copy otherwise.
+    if (tracked)
+        tracked->GetWeaponCoverage(group, sectors);
+    else
+        TrackBase::GetWeaponCoverage(group, sectors);
 }
 
 void Track::MarkLost()

@@ -131,6 +131,33 @@ void SimPlatform::UpdateWeaponSummary(int group)
         SummarizeWeapons(group, group);
 }
 
+void SimPlatform::GetWeaponCoverage(int group, int32_t sectors[12])
+{
+    std::fill(sectors, sectors + 12, 0);
+    MotionState s;
+    GetState(s);
+    // Sectors are whole-degree bearings divided by 30 toward zero; one below 0 counts up by 12.
+    auto fill = [&](double from, double to, int32_t n) {
+        const int64_t k1 = static_cast<int64_t>(std::trunc(from)) / 30;
+        const int64_t k2 = static_cast<int64_t>(std::trunc(to)) / 30;
+        for (int64_t k = k1; k <= k2 && k - k1 < 12; ++k)
+            sectors[((k % 12) + 12) % 12] = n;
+    };
+    for (const auto& m : mounts) {
+        if (!(m->mountFlags & WeaponMount::kWorks))
+            continue;
+        const int32_t n = m->ReadyCount(group);
+        if (n <= 0)
+            continue;
+        const double c = m->restTrain, w = m->halfArc;
+        if (!std::isfinite(s.heading + c + w))
+            continue;
+        fill(s.heading + c - w, s.heading + c + w, n);
+        if (m->mountFlags & WeaponMount::kMirroredArc)
+            fill(s.heading - c - w, s.heading - c + w, n);
+    }
+}
+
 void SimPlatform::UpdateWeaponSummaries() { SummarizeWeapons(0, 3); }
 
 void SimPlatform::SummarizeWeapons(int firstGroup, int lastGroup)

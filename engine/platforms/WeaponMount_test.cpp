@@ -862,3 +862,64 @@ TEST(GunRounds, TheFirstRoundsAtAFarTargetRangeIn)
 }
 
 } // namespace
+
+namespace {
+
+// The weapons a platform has ready by 30-degree sector of compass bearing: its mount's arc turned
+// by its heading, the mirrored arc too when the mount has one; a track of the platform answers
+// the same, a track of no known platform its own copy.
+TEST(WeaponMount, CoverageBySectorFollowsTheArcsAcrossNorth)
+{
+    struct Case {
+        const char* what;
+        double heading, centre, halfWidth;
+        bool mirrored, works;
+        std::vector<int> sectors;
+    } cases[] = {
+        {"spanning north from 330 to 370", 350, 0, 20, false, true, {11, 0}},
+        {"from -40 to 40: below 0 counts up by 12", 0, 0, 40, false, true, {11, 0, 1}},
+        {"abeam to starboard on an easterly heading", 90, 90, 10, false, true, {5, 6}},
+        {"and its mirror to port", 0, 90, 10, true, true, {2, 3, 9, 10}},
+        {"a mount out of action covers nothing", 350, 0, 20, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        WeaponFixture f;
+        const int16_t torpedo = f.db.AddTorpedo("Mk1");
+        const int16_t ship = f.ShipWith({WeaponLauncher(torpedo, 2, 0)});
+        f.Start();
+        SimPlatform* p = f.Make(ship, 0, 0, 0, c.heading);
+        ASSERT_EQ(p->mounts.size(), 1u) << c.what;
+        WeaponMount& m = *p->mounts[0];
+        m.restTrain = c.centre;
+        m.halfArc = c.halfWidth;
+        m.mountFlags = (m.mountFlags & ~(WeaponMount::kMirroredArc | WeaponMount::kWorks)) |
+                       (c.mirrored ? uint32_t{WeaponMount::kMirroredArc} : 0u) |
+                       (c.works ? uint32_t{WeaponMount::kWorks} : 0u);
+        int group = 0;
+        while (group < 3 && m.ReadyCount(group) == 0)
+            ++group;
+        const int32_t n = m.ReadyCount(group);
+        ASSERT_GT(n, 0) << c.what;
+        int32_t expected[12] = {};
+        for (int k : c.sectors)
+            expected[k] = n;
+        int32_t seen[12];
+        std::fill(std::begin(seen), std::end(seen), -1);
+        p->GetWeaponCoverage(group, seen);
+        int32_t byTrack[12] = {};
+        f.TrackOf(p)->GetWeaponCoverage(group, byTrack);
+        for (int k = 0; k < 12; ++k) {
+            EXPECT_EQ(seen[k], expected[k]) << c.what << ": sector " << k;
+            EXPECT_EQ(byTrack[k], expected[k]) << c.what << ": the track asks its platform, sector " << k;
+        }
+    }
+    WeaponFixture f;
+    f.Start();
+    Track* unknown = f.TrackOf(nullptr);
+    unknown->weaponCoverage[4] = 3;
+    int32_t copy[12] = {};
+    unknown->GetWeaponCoverage(1, copy);
+    EXPECT_EQ(copy[4], 3) << "a track of no known platform answers its own copy";
+}
+
+} // namespace
