@@ -1,5 +1,5 @@
-// Simulated platforms: construction from the database records, destruction, accessors and the
-// stand-ins of the behaviours still to come.
+// Simulated platforms: construction from the database records, destruction, accessors, entering
+// the world, the periodic update and the offers a platform takes.
 #include "engine/platforms/SimPlatform.h"
 
 #include "engine/core/DoctrineScript.h"
