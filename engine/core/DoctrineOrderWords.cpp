@@ -360,6 +360,7 @@ void Refuel(Ctx& c, Stack& s)
     m.fuel += f * m.fuelCapacity;
     if (m.fuel > m.fuelCapacity)
         m.fuel = m.fuelCapacity;
+    own->UpdateWeight();
 }
 
 void SetDoctrine(Ctx& c, Stack& s)

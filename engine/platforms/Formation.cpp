@@ -321,4 +321,5 @@ void KeepStation(SimPlatform& p, uint16_t guideId, double stepTime)
         own.fuel = own.fuelCapacity;
         LeaveFormation(p);
     }
+    p.UpdateWeight();
 }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "engine/core/DoctrineScript.h"
 #include "engine/core/EngineTesting.h"
 #include "engine/core/GameDatabaseBuilder.h"
 #include "engine/core/GameMessageHandler.h"
@@ -180,6 +186,7 @@ struct Refuelling {
         fighterEntity = db.AddAircraft("Fighter");
         MsgIni ini = MakeIni(0);
         ini.settings.refuelFlowRate = 10;
+        ini.settings.airFuelHeavy = 1; // an aircraft's fuel weighs
         WriteEngineMsg(*engine.ToEngineQueue(), ini);
         WriteEngineMsg(*engine.ToEngineQueue(), db.Addresses());
         DispatchToEngineMessages(engine);
@@ -229,6 +236,35 @@ TEST(Formation, TankerFeedsOnlyItsOwnCloseFollower)
         // The station keeping offer is made whatever the fuel.
         EXPECT_EQ(r.fighter->heightRequest.priority, 100) << c.what;
     }
+}
+
+// With the game's heavy-fuel switch an aircraft's fuel weighs: burnt in flight, refuelled by
+// doctrine or taken on from a tanker, the weight follows the fuel at once.
+TEST(Formation, FuelWeighsAsItIsBurntRefuelledAndTakenOn)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("velmora_refuel_" + std::to_string(::getpid()));
+    fs::create_directories(root / "Doctrine");
+    std::ofstream(root / "Doctrine" / "fill.txt") << "Refuel 0.5\n";
+    enum Way { Burn, Refuel, Tanker };
+    for (const Way way : {Burn, Refuel, Tanker}) {
+        Refuelling r;
+        r.engine.World().databaseFolder = root.string();
+        PlatformMotion& m = *r.fighter->Motion();
+        r.fighter->UpdateWeight();
+        const double fuelBefore = m.fuel, weightBefore = m.weight;
+        if (way == Burn) {
+            m.orderedSpeed = 300;
+            m.UpdateBeforeStep(60);
+        } else if (way == Refuel) {
+            DoctrineScript run(*r.fighter, "fill", nullptr);
+        } else {
+            KeepStation(*r.fighter, 1, 1.0);
+        }
+        ASSERT_NE(m.fuel, fuelBefore) << way;
+        EXPECT_NEAR(m.weight - weightBefore, (m.fuel - fuelBefore) * 0.0005, 1e-9) << way;
+    }
+    fs::remove_all(root);
 }
 
 } // namespace

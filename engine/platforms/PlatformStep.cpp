@@ -587,7 +587,7 @@ void PlatformMotion::UpdateBeforeStep(double dt)
 {
     SimPlatform& p = m_platform;
     BurnFuel(dt);
-    // The weight of what the platform carries is brought up to date here once load-outs exist.
+    p.UpdateWeight();
     UpdatePower(dt);
     // Legs round land are planned before they are flown; with fixed stepping (a weapon's end
     // run) the first contact's observer doctrine steers instead.
