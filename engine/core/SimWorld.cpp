@@ -329,20 +329,24 @@ void SimWorld::LimitRouteHeights(SimPlatform& p)
 
 void SimWorld::ReportNewcomers()
 {
+    // The platforms from the last added to the first, then the fixed objects, oldest first.
+    if (!m_newcomerWalk.Holds(platforms.Revision())) {
+        m_newcomerWalk.settled = true;
+        std::vector<SimPlatform*> waiting;
+        platforms.Rewind();
+        while (SimPlatform* p = platforms.Next())
+            if (!p->announced)
+                waiting.push_back(p);
+        for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+            (*it)->announced = AnnouncePlatform(**it);
+            if (!(*it)->announced)
+                m_newcomerWalk.settled = false;
+        }
+        m_newcomerWalk.revision = platforms.Revision();
+    }
     for (const MsgCreatePlatform& m : worldObjects)
         SendInitialPlatformState(engine, m);
     worldObjects.clear();
-    if (m_newcomerWalk.Holds(platforms.Revision()))
-        return;
-    m_newcomerWalk.settled = true;
-    platforms.Rewind();
-    while (SimPlatform* p = platforms.Next())
-        if (!p->announced) {
-            p->announced = AnnouncePlatform(*p);
-            if (!p->announced)
-                m_newcomerWalk.settled = false;
-        }
-    m_newcomerWalk.revision = platforms.Revision();
 }
 
 int SimWorld::FindEntityByName(std::string_view name) const

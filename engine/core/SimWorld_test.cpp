@@ -103,19 +103,61 @@ TEST(SimWorld, OnlySurfaceAndLandCategoriesEnterTheRegistry)
     EXPECT_EQ(w.platforms.Count(), 1);
 }
 
+// A frigate class on a sea whose clock the test turns.
+struct FrigateSea {
+    FrigateSea()
+    {
+        ship = db.AddFrigate("Kestrel");
+        StartEngineOnTerrain(engine, db, clock, sea);
+    }
+    GameDatabaseBuilder db;
+    int16_t ship = 0;
+    DrawnSea sea;
+    FakeTimeManager clock{1};
+    SimEngine engine;
+};
+
+// The first pass tells the game of the platforms from the last added to the first, and only then of
+// the fixed objects, oldest first.
+TEST(SimWorld, TheFirstPassAnnouncesThePlatformsNewestFirstThenTheFixedObjects)
+{
+    FrigateSea f;
+    SimEngine& engine = f.engine;
+    const int16_t ship = f.ship;
+    std::vector<int32_t> order; // platform ids in the order the game first hears of them
+    EngineClockRun run(engine, f.clock, [&](const uint8_t* slot, size_t) {
+        int32_t id;
+        std::memcpy(&id, slot + 4, 4);
+        if (std::find(order.begin(), order.end(), id) == order.end())
+            order.push_back(id);
+    });
+    for (const auto& [id, simulated] : std::vector<std::pair<int32_t, bool>>{{50, false}, {1, true}, {2, true}, {51, false}, {3, true}}) {
+        MsgCreatePlatform m{};
+        m.header.id = id;
+        m.entityIndex = ship;
+        m.flags = simulated ? kCreateSimulated : 0;
+        m.x = 100.0 * id;
+        m.launchTimeOrGuide = -1;
+        WriteEngineMsg(*engine.ToEngineQueue(), m);
+        MsgActivatePlatform a{};
+        a.header.id = id;
+        WriteEngineMsg(*engine.ToEngineQueue(), a);
+    }
+    run.Start();
+    run.RunTo(0.5);
+    EXPECT_EQ(order, (std::vector<int32_t>{3, 2, 1, 50, 51}));
+}
+
 // A pass that finds nothing to remove or announce leaves the list alone until something changes;
 // a platform marked between passes, or rewritten in place by a restore, is still taken care of by
 // the very next pass (no event of its own runs in it: the clock stands).
 TEST(SimWorld, PlatformsMarkedBetweenQuietPassesAreSeenAtTheNext)
 {
-    GameDatabaseBuilder db;
-    const int16_t ship = db.AddFrigate("Kestrel");
-    DrawnSea sea;
-    FakeTimeManager clock(1);
-    SimEngine engine;
-    StartEngineOnTerrain(engine, db, clock, sea);
+    FrigateSea f;
+    SimEngine& engine = f.engine;
+    const int16_t ship = f.ship;
     std::vector<std::pair<int, int32_t>> sent; // type, platform id
-    EngineClockRun run(engine, clock, [&](const uint8_t* slot, size_t) {
+    EngineClockRun run(engine, f.clock, [&](const uint8_t* slot, size_t) {
         int32_t id;
         std::memcpy(&id, slot + 4, 4);
         sent.emplace_back(slot[2], id);
