@@ -256,11 +256,6 @@ void SimEngine::RunDueEvents(bool catchingUp)
     SimWorld& w = *m_world;
     ScheduledEvent* e;
     while (w.running.load(std::memory_order_acquire) && (e = m_events->Earliest()) != nullptr && w.clockTime >= e->Time()) {
-        if (w.clockTime - e->Time() > kFarBehind) {
-            e->SetTime(w.clockTime);
-            e->Insert();
-            continue;
-        }
         const double due = e->Time();
         const uint64_t serial = e->Serial();
         w.now = due;

@@ -20,9 +20,6 @@ class SimEngine {
 public:
     // Pacing constants of the main loop.
     static constexpr double kLagThreshold = 10.0;  // seconds behind before the game's clock is paused
-    // Seconds behind beyond which an event runs once at the clock instead of every beat it missed:
-    // far more than the fastest clock passes in a frame, far less than a clock that jumped.
-    static constexpr double kFarBehind = 600.0;
     static constexpr double kHorizon = 5.0;         // seconds ahead beyond which the loop only naps
     static constexpr int64_t kOutOfRangeSleep = 10; // ms
     static constexpr double kIdleStep = 1.0;        // seconds of game time slept with no events

@@ -179,16 +179,15 @@ private:
     const double* m_now;
 };
 
-// An engine behind its clock runs every beat it missed, as catching up does; an event so far
-// behind that its beats could not be run in any time (a clock that jumped) runs once, at the clock,
-// and goes on a period after it.
-TEST(SimEngine, AnEventFarBehindTheClockRunsOnceAtTheClock)
+// An engine behind its clock runs every beat it missed, in order, however far behind it is (it
+// holds the game's clock while it catches up), and each beat sees its own time.
+TEST(SimEngine, AnEngineBehindItsClockRunsEveryBeatItMissed)
 {
     struct Case {
         double clock;
         int runs;
         double lastRun;
-    } cases[] = {{301.0, 301, 301.0}, {SimEngine::kFarBehind, 600, 600.0}, {1e9, 1, 1e9}, {1e12, 1, 1e12}};
+    } cases[] = {{301.0, 301, 301.0}, {600.0, 600, 600.0}, {3600.5, 3600, 3600.0}, {20000.0, 20000, 20000.0}};
     for (const Case& c : cases) {
         StartedEngine s(1);
         s.engine.RunUntil(0.0, nullptr);
@@ -198,7 +197,7 @@ TEST(SimEngine, AnEventFarBehindTheClockRunsOnceAtTheClock)
         EXPECT_EQ(beat->runs, c.runs) << c.clock;
         EXPECT_EQ(beat->lastRun, c.lastRun) << c.clock;
         EXPECT_GT(beat->Time(), c.clock) << c.clock;
-        EXPECT_EQ(s.tm.PauseCount(), 0) << c.clock;
+        EXPECT_EQ(s.tm.PauseCount(), 0) << c.clock << ": the hold on the clock is released";
     }
 }
 
