@@ -117,34 +117,34 @@ struct FrigateSea {
     SimEngine engine;
 };
 
-// The first pass tells the game of the platforms from the last added to the first, and only then of
-// the fixed objects, oldest first.
+// The first pass tells the game of the platforms it has not heard of yet from the last added to the
+// first, and only then of the fixed objects, oldest first.
 TEST(SimWorld, TheFirstPassAnnouncesThePlatformsNewestFirstThenTheFixedObjects)
 {
     FrigateSea f;
-    SimEngine& engine = f.engine;
-    const int16_t ship = f.ship;
     std::vector<int32_t> order; // platform ids in the order the game first hears of them
-    EngineClockRun run(engine, f.clock, [&](const uint8_t* slot, size_t) {
+    EngineClockRun run(f.engine, f.clock, [&](const uint8_t* slot, size_t) {
         int32_t id;
         std::memcpy(&id, slot + 4, 4);
         if (std::find(order.begin(), order.end(), id) == order.end())
             order.push_back(id);
     });
-    for (const auto& [id, simulated] : std::vector<std::pair<int32_t, bool>>{{50, false}, {1, true}, {2, true}, {51, false}, {3, true}}) {
+    SimWorld& w = f.engine.World();
+    for (int32_t id : {50, 1, 2, 51, 3}) {
+        if (id < 50) {
+            // Added before the start: the game has not heard of it.
+            ASSERT_TRUE(w.AddPlatform(SimPlatform::Create(f.engine, f.ship, id, false), true));
+            continue;
+        }
         MsgCreatePlatform m{};
         m.header.id = id;
-        m.entityIndex = ship;
-        m.flags = simulated ? kCreateSimulated : 0;
+        m.entityIndex = f.ship;
         m.x = 100.0 * id;
         m.launchTimeOrGuide = -1;
-        WriteEngineMsg(*engine.ToEngineQueue(), m);
-        MsgActivatePlatform a{};
-        a.header.id = id;
-        WriteEngineMsg(*engine.ToEngineQueue(), a);
+        w.worldObjects.push_back(m);
     }
-    run.Start();
-    run.RunTo(0.5);
+    w.ReportNewcomers();
+    run.Drain();
     EXPECT_EQ(order, (std::vector<int32_t>{3, 2, 1, 50, 51}));
 }
 
