@@ -490,15 +490,16 @@ TEST(Simrun, RefusedArguments)
 
 } // namespace
 
-// The engine plays the sample missions' other sides: a ship of theirs that classifies the
-// player's boat as a submarine closes on it (Brenn in Keldran hears Haldor from the start), and
-// everything else holds its course and speed for the first 20 minutes.
-TEST(Simrun, SampleMissionsOtherPlatformsHoldCourseAndSpeedUnlessTheyCloseOnThePlayer)
+// The engine plays the sample missions' other sides: a ship of theirs on its way to a route point
+// flies its route above the side's tactics, though it hears the player's boat (Brenn in Keldran
+// hears Haldor from the start and stays on her way north), and everything else holds its course
+// and speed for the first 20 minutes.
+TEST(Simrun, SampleMissionsOtherPlatformsHoldCourseAndSpeedOrFlyTheirRoutes)
 {
     // simrun waits on the game clock most of the time, so the missions run side by side.
     const struct {
         const char* mission;
-        std::set<int> closing;
+        std::set<int> onRoute;
     } missions[] = {{"Keldran.ms", {3}}, {"Corran.ms", {}}};
     std::vector<std::future<ProgramResult>> runs;
     for (const auto& m : missions)
@@ -526,13 +527,13 @@ TEST(Simrun, SampleMissionsOtherPlatformsHoldCourseAndSpeedUnlessTheyCloseOnTheP
                 continue; // the player's boat
             ASSERT_EQ(end.count(id), 1u) << mission << " platform " << id << " is gone";
             const State& e = end[id];
-            if (missions[m].closing.count(id)) {
+            if (missions[m].onRoute.count(id)) {
                 const double toPlayer =
                     std::atan2(end[1].x - e.x, end[1].y - e.y) * 57.29577951307855;
-                EXPECT_LE(std::fabs(std::remainder(e.heading - toPlayer, 360.0)), 15.0)
-                    << mission << " platform " << id << " heads " << e.heading << ", the player bears " << toPlayer;
-                EXPECT_GT(std::fabs(std::remainder(e.heading - s.heading, 360.0)), 15.0)
-                    << mission << " platform " << id << " kept its course";
+                EXPECT_GT(std::fabs(std::remainder(e.heading - toPlayer, 360.0)), 15.0)
+                    << mission << " platform " << id << " heads " << e.heading << ", for the player at " << toPlayer;
+                EXPECT_LE(std::fabs(std::remainder(e.heading - s.heading, 360.0)), 15.0)
+                    << mission << " platform " << id << " left its route";
                 continue;
             }
             EXPECT_NEAR(e.heading, s.heading, 0.5) << mission << " platform " << id << " turned";
