@@ -791,7 +791,9 @@ void SimPlatform::RunTacticList()
         Track* track = t->target && t->target->Kind() == Track::kKind ? static_cast<Track*>(t->target) : nullptr;
         if (track)
             AddTargetTrack(track);
-        if (t->action == Tactic::kActionClose && t->target) {
+        // Only platforms and tracks carry a target group.
+        if (t->action == Tactic::kActionClose && t->target &&
+            (t->target->Kind() == Track::kKind || t->target->Kind() == kKind)) {
             const int32_t g = static_cast<TrackBase*>(t->target)->targetGroup;
             if (g >= 0 && g < 4)
                 marked[g] = true;
