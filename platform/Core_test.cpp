@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -189,4 +190,22 @@ TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo)
     first.Release();
     EXPECT_TRUE(second.Acquire(path));
     EXPECT_FALSE(first.Acquire("no_such_folder/x.lock"));
+}
+
+TEST(InstanceLock, LettingGoRemovesTheFileAndTheNextHolderMakesItAnew)
+{
+    const std::string path = "instance_lock_gone.lock";
+    std::filesystem::remove(path);
+    {
+        platform::InstanceLock lock;
+        ASSERT_TRUE(lock.Acquire(path));
+        EXPECT_TRUE(std::filesystem::exists(path));
+        lock.Release();
+        EXPECT_FALSE(std::filesystem::exists(path)) << "released";
+        ASSERT_TRUE(lock.Acquire(path));
+        platform::InstanceLock other;
+        EXPECT_FALSE(other.Acquire(path)) << "the file made anew is locked as the first was";
+        EXPECT_TRUE(std::filesystem::exists(path)) << "a refused holder leaves the holder's file";
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the holder's end";
 }
