@@ -1,6 +1,10 @@
 // Small text helpers shared by the readers of outside bytes and the tools.
 #include "platform/Text.h"
 
+#include <iconv.h>
+
+#include <cerrno>
+
 namespace platform {
 
 int HexDigitValue(char c)
@@ -68,6 +72,47 @@ std::string PrintableName(std::string_view name)
             ++i;
         }
     }
+    return out;
+}
+
+std::string CodePageToUtf8(std::string_view text, int codePage)
+{
+    bool utf8 = true;
+    for (size_t i = 0; i < text.size() && utf8;) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        // Control bytes pass as they are; only a byte of no UTF-8 sequence marks the code page.
+        size_t n = b < 0x80 ? 1 : Utf8Length(text, i);
+        if (n == 0 && b == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80)
+            n = 2; // U+0080 to U+009F
+
+        utf8 = n != 0;
+        i += n;
+    }
+    if (utf8)
+        return std::string(text);
+    const char* from = codePage == 950 ? "CP950" : "CP1252";
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::string(text);
+    std::string out;
+    std::string in(text);
+    char* inAt = in.data();
+    size_t inLeft = in.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* outAt = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t r = iconv(cd, &inAt, &inLeft, &outAt, &outLeft);
+        out.append(buffer, static_cast<size_t>(outAt - buffer));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            // A byte the code page lacks, or a lead byte cut off at the end.
+            out.push_back('?');
+            ++inAt;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
     return out;
 }
 

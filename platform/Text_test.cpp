@@ -70,3 +70,25 @@ TEST(Text, BlankWordsSplitOnEveryBlank)
         EXPECT_EQ(at, c.text.size()) << c.text;
     }
 }
+
+// Code-page text reaches the system's box and the debug output as UTF-8; UTF-8 and ASCII pass
+// untouched, and bytes the page does not map (or a cut lead byte) become '?'.
+TEST(Text, CodePageTextBecomesUtf8)
+{
+    const struct Case {
+        std::string text;
+        int codePage;
+        std::string utf8;
+    } cases[] = {
+        {"biblioth\xE8que fran\xE7" "aise", 1252, "biblioth\xC3\xA8que fran\xC3\xA7" "aise"},
+        {"Die deutsche Text-Bibliotheksdatei \xFC\xDF", 1252, "Die deutsche Text-Bibliotheksdatei \xC3\xBC\xC3\x9F"},
+        {"\x80 \x81", 1252, "\xE2\x82\xAC ?"},
+        {"\xA4\xA4\xA4\xE5", 950, "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"cut \xA4", 950, "cut ?"},
+        {"plain ASCII\n", 1252, "plain ASCII\n"},
+        {"already UTF-8: \xC3\xA8", 1252, "already UTF-8: \xC3\xA8"},
+        {"", 950, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::CodePageToUtf8(c.text, c.codePage), c.utf8) << c.text;
+}

@@ -1,6 +1,8 @@
 // Gated debug lines over the platform debug sink.
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "platform/DebugSink.h"
+#include "platform/Text.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -23,5 +25,6 @@ void DebugPrint(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line + sizeof kPrefix - 1, sizeof line - (sizeof kPrefix - 1), format, args);
     va_end(args);
-    platform::DebugWrite(line);
+    // The debug output reads UTF-8; texts of the game's libraries are in the language's code page.
+    platform::DebugWrite(platform::CodePageToUtf8(line, TextCodePage()));
 }

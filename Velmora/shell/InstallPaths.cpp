@@ -165,6 +165,7 @@ int LanguageIndexFromLetter(char letter)
 }
 
 int GetLanguageIndex() { return s_languageIndex; }
+int TextCodePage() { return s_languageIndex == 4 ? 950 : 1252; }
 void SetLanguageIndex(int index) { s_languageIndex = index; }
 
 char GetLanguageLetter()

@@ -55,6 +55,9 @@ InstallFolders InstallFoldersUnder(std::string_view root);
 // "e" 1, "f" 2, "g" 3, "c" 4, "j" 5; any other character (upper case too) 1.
 int LanguageIndexFromLetter(char letter);
 int GetLanguageIndex();
+// The Windows code page the language's built-in messages and texts are stored in: 950 for
+// Chinese, 1252 for the others.
+int TextCodePage();
 void SetLanguageIndex(int index);
 // The database's letter for the current index ("-efgcj"), '-' outside 1 to 5.
 char GetLanguageLetter();

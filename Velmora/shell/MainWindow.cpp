@@ -12,6 +12,7 @@
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/HotkeyTable.h"
+#include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/IntroMovieScreen.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/ShellSound.h"
@@ -167,8 +168,9 @@ void ScreenSaverOn()
 int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type)
 {
     ShellState& s = Shell();
+    // The system's box reads UTF-8; the built-in messages are stored in the language's code page.
     if (!s.uiUp || s.minimized || !s.layer || !s.top)
-        return ShowSystemMessageBox(s.mainWindow, text, caption, type);
+        return ShowSystemMessageBox(s.mainWindow, CodePageToUtf8(text, TextCodePage()), CodePageToUtf8(caption, TextCodePage()), type);
     GxArchiveReader& archive = *s.layer->Services().archive;
     archive.PushArchiveDirectory();
     archive.SetArchiveDirectory(s.layer->Services().graphicsFolder.c_str());
