@@ -216,9 +216,22 @@ bool SettingsStore::Parse(std::string_view text, std::string* error)
                 }
                 v.kind = SettingsValue::Kind::Dword;
                 v.dword = d;
-            } else if (rest.rfind("hex:", 0) == 0) {
+            } else if (rest.rfind("hex:", 0) == 0 || rest.rfind("hex(", 0) == 0) {
                 std::string_view hex = rest.substr(4);
                 v.kind = SettingsValue::Kind::Binary;
+                if (rest[3] == '(') {
+                    // "hex(N):", N the type in hex digits.
+                    const size_t close = hex.find("):");
+                    if (close == std::string_view::npos || close == 0 || close > 8)
+                        return fail("bad hex type");
+                    for (char c : hex.substr(0, close)) {
+                        const int h = HexDigitValue(c);
+                        if (h < 0)
+                            return fail("bad hex type");
+                        v.type = v.type * 16 + static_cast<uint32_t>(h);
+                    }
+                    hex.remove_prefix(close + 2);
+                }
                 size_t i = 0;
                 while (i < hex.size()) {
                     if (i + 1 >= hex.size() || HexDigitValue(hex[i]) < 0 || HexDigitValue(hex[i + 1]) < 0)
@@ -275,7 +288,12 @@ std::string SettingsStore::Serialize() const
                 out += buf;
                 break;
             case SettingsValue::Kind::Binary:
-                out += "hex:";
+                if (e.value.type != 0) {
+                    std::snprintf(buf, sizeof buf, "hex(%x):", e.value.type);
+                    out += buf;
+                } else {
+                    out += "hex:";
+                }
                 for (size_t i = 0; i < e.value.bytes.size(); ++i) {
                     std::snprintf(buf, sizeof buf, i ? ",%02x" : "%02x", e.value.bytes[i]);
                     out += buf;

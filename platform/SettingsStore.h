@@ -4,6 +4,7 @@
 //   "rootInstallPath"="/home/me/velmora"
 //   "aLetter"=dword:00000065
 //   "blob"=hex:01,02,ff
+//   "path"=hex(2):25,00          (bytes of another registry type: expandable string, list, 64 bits)
 // Keys and value names compare without regard to case; order of first appearance is kept.
 #pragma once
 #include <cstdint>
@@ -22,6 +23,9 @@ struct SettingsValue {
     std::string text;
     uint32_t dword = 0;
     std::vector<uint8_t> bytes;
+    // Binary: the registry's type code when the bytes are of another type than plain binary
+    // (2 expandable string, 7 string list, 11 64-bit value, ...); 0 for plain binary.
+    uint32_t type = 0;
 };
 
 class SettingsStore {

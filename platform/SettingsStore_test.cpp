@@ -36,6 +36,32 @@ TEST(SettingsStore, TypedValuesRoundTripThroughText)
     EXPECT_EQ(t.Serialize(), text);
 }
 
+// Bytes of another registry type keep it, in the export form "hex(N):".
+TEST(SettingsStore, ValuesOfOtherTypesKeepTheirType)
+{
+    SettingsValue list;
+    list.kind = SettingsValue::Kind::Binary;
+    list.bytes = {'a', 0, 0};
+    list.type = 7;
+    SettingsValue wide = list;
+    wide.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    wide.type = 0x10b;
+    SettingsStore s;
+    s.Set(kKey, "list", list);
+    s.Set(kKey, "wide", wide);
+    const std::string text = s.Serialize();
+    EXPECT_NE(text.find("\"list\"=hex(7):61,00,00"), std::string::npos) << text;
+    SettingsStore t;
+    ASSERT_TRUE(t.Parse(text));
+    EXPECT_EQ(t.Get(kKey, "list")->type, 7u);
+    EXPECT_EQ(t.Get(kKey, "wide")->type, 0x10bu);
+    EXPECT_EQ(t.Get(kKey, "wide")->bytes, wide.bytes);
+    EXPECT_EQ(t.Serialize(), text);
+    for (const char* bad : {"[K]\n\"x\"=hex():00\n", "[K]\n\"x\"=hex(7:00\n", "[K]\n\"x\"=hex(1g):00\n", "[K]\n\"x\"=hex(123456789):00\n",
+                            "[K]\n\"x\"=hex(2)00\n"})
+        EXPECT_FALSE(SettingsStore().Parse(bad)) << bad;
+}
+
 TEST(SettingsStore, KeysAndValuesAreManaged)
 {
     SettingsStore s;

@@ -161,6 +161,8 @@ bool ReadRegistryValue(RegistryKey key, const char* name, uint32_t* type, std::v
             bytes.push_back(static_cast<uint8_t>(v->dword >> (8 * i)));
         break;
     case platform::SettingsValue::Kind::Binary:
+        if (v->type != 0)
+            t = v->type;
         bytes = v->bytes;
         break;
     }
@@ -187,14 +189,20 @@ bool WriteRegistryValue(RegistryKey key, const char* name, uint32_t type, const 
     if (!key || !name || !key->write || (!data && size))
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (type == kRegSz || type == kRegExpandSz) {
+    if (type == kRegSz) {
         std::string text(reinterpret_cast<const char*>(bytes), size);
         text.resize(strnlen(text.c_str(), text.size()));
         Store().SetString(key->path, name, text);
     } else if (type == kRegDword && size == 4) {
         Store().SetDword(key->path, name, uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
     } else {
-        Store().SetBinary(key->path, name, std::vector<uint8_t>(bytes, bytes + size));
+        // Every other type keeps its bytes and its type (an expandable string, a string list, a
+        // 64-bit value), so it reads back as written.
+        platform::SettingsValue value;
+        value.kind = platform::SettingsValue::Kind::Binary;
+        value.bytes.assign(bytes, bytes + size);
+        value.type = type == kRegBinary ? 0 : type;
+        Store().Set(key->path, name, value);
     }
     Persist();
     return true;

@@ -85,6 +85,42 @@ TEST_F(RegistryTest, StringsAndValuesRoundTrip)
     CloseRegistryKey(key);
 }
 
+// A value reads back with the type and bytes it was written with, whatever its type, also from
+// the store's file.
+TEST_F(RegistryTest, EveryTypeReadsBackAsWritten)
+{
+    RegistryKey key;
+    ASSERT_TRUE(CreateProductKey(&key, kHiveLocalMachine, true));
+    const struct Case {
+        const char* name;
+        uint32_t type;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"expand", kRegExpandSz, {'%', 'H', 'O', 'M', 'E', '%', '/', 'x', 0}},
+        {"list", 7, {'a', 0, 'b', 'c', 0, 0}},
+        {"wide", 11, {1, 2, 3, 4, 5, 6, 7, 0x80}},
+        {"blob", kRegBinary, {0, 0xFF}},
+        {"short dword", kRegDword, {1, 2}},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(WriteRegistryValue(key, c.name, c.type, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()))) << c.name;
+    platform::SettingsStore reloaded;
+    ASSERT_TRUE(reloaded.Parse(m_store.Serialize()));
+    for (const Case& c : cases) {
+        uint32_t type = 99;
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(ReadRegistryValue(key, c.name, &type, &data)) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(data, c.bytes) << c.name;
+        const std::optional<platform::SettingsValue> again = reloaded.Get("HKEY_LOCAL_MACHINE\\Software\\Corvanth\\Generic\\1.0", c.name);
+        ASSERT_TRUE(again) << c.name;
+        EXPECT_EQ(again->bytes, c.bytes) << c.name << " from the file";
+    }
+    EXPECT_EQ(ReadRegistryString(key, "expand").value_or("?"), "%HOME%/x") << "unexpanded";
+    EXPECT_EQ(ReadRegistryString(key, "list"), std::nullopt);
+    CloseRegistryKey(key);
+}
+
 TEST_F(RegistryTest, SubKeysOpenOrCreate)
 {
     RegistryKey product, sub = nullptr;
