@@ -366,6 +366,10 @@ bool GxRendererD3D8::SetUpDevice()
     LoadStackTop(2);
     m_device->GetDeviceCaps(&m_caps);
     SetUpStageDefaults();
+    // Every frame starts from this state: no culling, depth test and writes.
+    SetCullNone(1);
+    SetZWrite(1);
+    SetZTest(1);
     ApplyState(true);
     CreateVertexShaders();
     deviceReady = 1;

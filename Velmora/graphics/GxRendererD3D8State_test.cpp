@@ -161,13 +161,32 @@ TEST_F(StateFixture, ASecondIdenticalDrawSendsNothingAndOneChangeSendsOneState)
     EXPECT_TRUE(g_log.textures.empty());
     EXPECT_EQ(r.renderStateChanges + r.stageChanges + r.textureChanges, 0);
 
-    r.SetZWrite(1);
+    r.SetZWrite(0); // the device starts with depth writes on
     r.PushRenderState();
     r.PopRenderState();
     Draw();
     ASSERT_EQ(g_log.renderStates.size(), 1u);
-    EXPECT_EQ(g_log.renderStates[0], (std::array<uint32_t, 2>{RS_ZWRITEENABLE, 1}));
+    EXPECT_EQ(g_log.renderStates[0], (std::array<uint32_t, 2>{RS_ZWRITEENABLE, 0}));
     EXPECT_EQ(r.renderStateChanges, 1);
+}
+
+// A new device starts from its set-up state, sent to the device whole.
+TEST_F(StateFixture, DeviceSetUpStartsFromItsRenderState)
+{
+    const struct Case {
+        gxstate::Field field;
+        uint32_t state, value;
+    } cases[] = {
+        {kCull, RS_CULLMODE, 1}, {kZEnable, RS_ZENABLE, 1}, {kZWrite, RS_ZWRITEENABLE, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Field(c.field), c.value) << c.state;
+        uint32_t sent = 99;
+        for (const auto& s : g_log.renderStates)
+            if (s[0] == c.state)
+                sent = s[1];
+        EXPECT_EQ(sent, c.value) << "sent " << c.state;
+    }
 }
 
 TEST_F(StateFixture, DeviceSetUpSendsEveryStageWithWrapForTheUnsetAddressModes)
