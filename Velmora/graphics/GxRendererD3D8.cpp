@@ -366,10 +366,17 @@ bool GxRendererD3D8::SetUpDevice()
     LoadStackTop(2);
     m_device->GetDeviceCaps(&m_caps);
     SetUpStageDefaults();
-    // Every frame starts from this state: no culling, depth test and writes.
+    // Every frame starts from this state: no culling, depth test and writes, opaque, solid fill,
+    // dither and lighting on.
     SetCullNone(1);
     SetZWrite(1);
     SetZTest(1);
+    SetBlendMode(0);
+    SetTextureBatching(0);
+    SetDither(1);
+    SetFillMode(3);
+    SetTextureClamp(0);
+    SetLighting(1);
     ApplyState(true);
     CreateVertexShaders();
     deviceReady = 1;

@@ -177,7 +177,8 @@ TEST_F(StateFixture, DeviceSetUpStartsFromItsRenderState)
         gxstate::Field field;
         uint32_t state, value;
     } cases[] = {
-        {kCull, RS_CULLMODE, 1}, {kZEnable, RS_ZENABLE, 1}, {kZWrite, RS_ZWRITEENABLE, 1},
+        {kCull, RS_CULLMODE, 1},       {kZEnable, RS_ZENABLE, 1}, {kZWrite, RS_ZWRITEENABLE, 1}, {kFill, RS_FILLMODE, 3},
+        {kDither, RS_DITHERENABLE, 1}, {kLighting, RS_LIGHTING, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Field(c.field), c.value) << c.state;
