@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "Velmora/missions/Scenario.h"
 #include "Velmora/shell/InstallPaths.h"
@@ -238,6 +240,28 @@ void FileList::SortByName(int32_t first)
         return;
     std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(),
                      [](const FileListEntry& a, const FileListEntry& b) { return platform::LowerAscii(a.name) < platform::LowerAscii(b.name); });
+}
+
+void FileList::SortByNewest(int32_t first)
+{
+    const size_t from = static_cast<size_t>(std::max(0, first));
+    if (from >= entries.size())
+        return;
+    SortByName(first);
+    std::vector<std::pair<std::filesystem::file_time_type, FileListEntry>> timed;
+    for (size_t i = from; i < entries.size(); ++i) {
+        std::error_code error;
+        auto written = std::filesystem::file_time_type::min();
+        if (const std::optional<std::string> path = platform::ResolvePath(platform::JoinPath(folder, entries[i].fileName))) {
+            written = std::filesystem::last_write_time(*path, error);
+            if (error)
+                written = std::filesystem::file_time_type::min();
+        }
+        timed.emplace_back(written, std::move(entries[i]));
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < timed.size(); ++i)
+        entries[from + i] = std::move(timed[i].second);
 }
 
 FileListEntry& FileList::Append(const std::string& text)

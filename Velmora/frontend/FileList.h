@@ -53,6 +53,8 @@ public:
     virtual bool ReadScenarioHeader(const std::string& fileName, ScenarioHeader& out, const char* subFolder);
     void SortByValue(int32_t first);
     void SortByName(int32_t first);
+    // The files last written first (ties and files that cannot be read in name order).
+    void SortByNewest(int32_t first);
     // An entry that is title, name and file name at once (kind 98).
     FileListEntry& Append(const std::string& text);
 

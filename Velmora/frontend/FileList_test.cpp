@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "Velmora/missions/Scenario.h"
@@ -102,4 +103,30 @@ TEST(FileListing, ListsByPatternWithHeadersAndLeavesOutWhatItCannotUse)
     EXPECT_EQ(list.entries[1].rating, 'g');
     list.SortByValue(0);
     EXPECT_EQ(list.entries[0].fileName, "A.ms");
+}
+
+// Saved games list the last one written first, whatever their names or the folder's order.
+TEST(FileListing, SavedGamesNewestFirst)
+{
+    std::filesystem::remove_all("Saves");
+    std::filesystem::create_directories("Saves");
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const struct {
+        const char* name;
+        int minutesAgo;
+    } files[] = {{"MISSION 1.mss", 50}, {"MISSION 5.mss", 1}, {"MISSION 2.mss", 40}, {"MISSION 4.mss", 10}, {"MISSION 3.mss", 30}, {"b.mss", 10}};
+    for (const auto& f : files) {
+        const std::string path = std::string("Saves/") + f.name;
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(path, "x", 1));
+        std::filesystem::last_write_time(path, now - std::chrono::minutes(f.minutesAgo));
+    }
+    FileList list;
+    list.folder = "Saves";
+    list.List("mss");
+    list.SortByNewest(0);
+    std::vector<std::string> names;
+    for (const auto& e : list.entries)
+        names.push_back(e.fileName);
+    EXPECT_EQ(names, (std::vector<std::string>{"MISSION 5.mss", "b.mss", "MISSION 4.mss", "MISSION 3.mss", "MISSION 2.mss", "MISSION 1.mss"}))
+        << "equal times in name order";
 }

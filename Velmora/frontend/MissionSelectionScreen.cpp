@@ -455,10 +455,14 @@ void MissionSelectionScreen::RefreshForMode()
         } else
             for (const char* p : {"mu", ".mup", "ms"})
                 scenarioFiles.List(p);
+        // Saved games newest first, so the first one selected is the last one saved (the folder's
+        // own order is no order at all).
         if (GetSession())
             scenarioFiles.SortByValue(0);
         else if (mode < 3 || mode == 6)
             scenarioFiles.SortByName(0);
+        else
+            scenarioFiles.SortByNewest(0);
     }
     ScaleToScreen(&sx, &sy, nullptr);
     ScaleToScreen(&sw, &sh, nullptr);
