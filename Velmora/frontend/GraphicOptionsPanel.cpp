@@ -225,9 +225,10 @@ void GraphicOptionsPanel::FillModeList(int32_t adapterIndex)
     for (const AdapterInfo& a : adapterInfo)
         if (a.adapterIndex == adapterIndex)
             modeItems = ModeListItems(a);
+    // The mode in use is shown, which a command line's -modeID may have chosen over the file's.
     for (size_t i = 0; i < modeItems.size(); ++i) {
         modes->AddItem(modeItems[i].text.c_str(), nullptr, 0, 0, 0, modeItems[i].mode);
-        if (modeItems[i].mode == block.ModeID)
+        if (modeItems[i].mode == Shell().modeId)
             modes->SelectItem(static_cast<int32_t>(i));
     }
 }

@@ -245,6 +245,25 @@ TEST_F(OptionsDisplay, FromAMissionBothListsAreDisabled)
     Drop(panel);
 }
 
+// The mode list shows the mode the game runs in, also when the command line chose it over the
+// configuration's.
+TEST_F(OptionsDisplay, TheModeListShowsTheModeInUse)
+{
+    g_config.AdapterID = 0;
+    g_config.ModeID = 1;
+    char text[64];
+    for (int32_t inUse : {1, 2}) {
+        Shell().modeId = inUse;
+        GraphicOptionsPanel* panel = MakePanel();
+        const int32_t selected = panel->ModeList()->GetSelectedIndex();
+        ASSERT_GE(selected, 0) << inUse;
+        panel->ModeList()->GetItemText(selected, text, sizeof text);
+        EXPECT_EQ(panel->ModeItems()[static_cast<size_t>(selected)].mode, inUse) << text;
+        Drop(panel);
+    }
+    Shell().modeId = 1;
+}
+
 TEST_F(OptionsDisplay, CancelSwitchesBackOnlyAfterASwitch)
 {
     GraphicOptionsPanel* panel = MakePanel();
