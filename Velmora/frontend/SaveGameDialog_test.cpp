@@ -62,3 +62,22 @@ TEST_F(TestScreen, TheSaveDialogsDescriptionTakesSeveralLines)
     EXPECT_EQ(description->GetText(), text) << "Tab typed nothing";
     delete dialog;
 }
+
+// Enter in either box is the dialog's OK: it saves, and types no line break.
+TEST_F(TestScreen, EnterInTheSaveDialogSaves)
+{
+    std::filesystem::create_directories("savedialog");
+    TestFont();
+    for (int32_t box : {SaveGameDialog::kDescriptionBox, SaveGameDialog::kNameBox}) {
+        auto* dialog = new SaveGameDialog(root, "savedialog", "mss", "MISSION 1.mss");
+        auto* edit = dynamic_cast<EditBox*>(dialog->FindChildById(box));
+        ASSERT_NE(edit, nullptr);
+        SetFocusWindow(edit);
+        const std::string before = edit->GetText();
+        SendChar(GetFocusWindow(), 13, 0);
+        EXPECT_EQ(edit->GetText(), before) << box << ": no line break";
+        EXPECT_EQ(dialog->fileName, "MISSION 1.mss") << box << ": saved";
+        SetFocusWindow(nullptr);
+        delete dialog;
+    }
+}
