@@ -599,10 +599,15 @@ int32_t NavChartFrame::WMKeyUp(int32_t, intptr_t keyData)
 
 int32_t NavChartFrame::WMSysKeyUp(int32_t virtualKey, intptr_t keyData) { return WMKeyUp(virtualKey, keyData); }
 
-void NavChartFrame::WMRButtonDown(int32_t, int32_t)
+void NavChartFrame::WMRButtonDown(int32_t px, int32_t py)
 {
-    if (navWindow)
-        navWindow->OpenMenuAtSelection();
+    if (!navWindow)
+        return;
+    // The menu opens where the pointer is (on the screen): the chart has not seen a pointer that
+    // stayed over the frame.
+    navWindow->menuX = px + x;
+    navWindow->menuY = py + y;
+    navWindow->OpenMenuAtSelection();
 }
 
 bool NavChartFrame::Save(SaveStreamInterface& stream, bool withMarkers) const

@@ -1027,6 +1027,23 @@ TEST_F(NavScreenTest, TheMapMenusEngageEntryAsksTheMapForAPoint)
     ClearNamedRecords();
 }
 
+// A right click on the corner pane opens the chart's menu where the pointer is, the first time
+// too (the chart itself never saw the pointer there).
+TEST_F(NavScreenTest, ARightClickOnTheCornerPaneOpensTheMenuAtThePointer)
+{
+    LoadNavTexts();
+    Make();
+    NavChartFrame& f = MakeFrame(true);
+    NavWindow& nav = *f.Window();
+    for (const auto& [px, py] : {std::pair{560, 60}, std::pair{600, 130}}) {
+        f.WMRButtonDown(px, py);
+        ASSERT_TRUE(nav.MenuOpen()) << px;
+        EXPECT_EQ(nav.OpenMenu()->x, px - 10) << px;
+        EXPECT_EQ(nav.OpenMenu()->y, py - 10) << py;
+        nav.CloseMenu(true);
+    }
+}
+
 // A menu opened at the chart's foot, tall submenus and all, stands clear of the task bar.
 TEST_F(NavScreenTest, MenusOpenedLowStandAboveTheTaskBar)
 {

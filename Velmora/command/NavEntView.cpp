@@ -163,8 +163,9 @@ void NavEntView::ScrollAtEdge(int32_t px, int32_t py)
 
 void NavEntView::WMRButtonDown(int32_t px, int32_t py)
 {
+    // The frame takes the point in its own coordinates.
     if (frame)
-        frame->WMRButtonDown(px, py);
+        frame->WMRButtonDown(px + x - frame->x, py + y - frame->y);
 }
 
 bool NavEntView::OnButtonPress() { return frame && frame->OnButtonPress(); }
