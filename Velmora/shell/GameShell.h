@@ -54,6 +54,14 @@ public:
     // The main menu's way into the mission choice: the player record of the configured name is
     // read and its game mode set (1 single mission, 2 campaign).
     virtual void BeginMissionChoice(int32_t /*gameMode*/) {}
+    // Multiplayer and the editor start from no mission: the chosen scenario goes, and the
+    // player record forgets its scenario.
+    virtual void EndMissionChoice() {}
+    // False while the options screen's controls tab waits for a key to bind.
+    virtual bool GlobalKeysAllowed() { return true; }
+    // Refuses (into options.refused) the values of options that the mission reads only when it
+    // starts.
+    virtual void CheckOptionValues(CommandLineOptions& /*options*/) {}
     // Mission start. Without the simulation client a mission does not load.
     virtual void StopMusic() {}
     virtual void PlayFrontEndMusic() {}

@@ -481,6 +481,125 @@ TEST_F(ShellTest, KeyDWritesAScreenshotAndCtrlIMinimizes)
     Shell().layer = nullptr;
 }
 
+// Every screen this file's tests show, as plain windows.
+BaseWindow* AnyScreen(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
+{
+    return new BaseWindow(parent, "screen", 0, 0, width, height, number);
+}
+
+// While the controls tab waits for a key to bind, the special keys (Ctrl+I minimizes) reach it
+// instead of acting; on any other screen, or when the tab does not wait, they act.
+TEST_F(ShellTest, TheControlsTabWaitingForAKeyGetsTheSpecialKeys)
+{
+    struct Waiting : ShellServices {
+        bool allowed = false;
+        bool GlobalKeysAllowed() override { return allowed; }
+    } services;
+    HotkeyTable hotkeys;
+    Shell().hotkeys = &hotkeys;
+    Shell().services = &services;
+    SetScreenFactory(AnyScreen);
+    auto ctrlI = [] {
+        SetKeyDown(VK_CONTROL, true);
+        MainWindowProc(nullptr, WM_KEYDOWN, 'I', intptr_t(23) << 16);
+        SetKeyDown(VK_CONTROL, false);
+    };
+    const struct Case {
+        int32_t screen;
+        bool allowed, minimized;
+    } cases[] = {
+        {kScreenOptions, false, false},
+        {kScreenOptions, true, true},
+        {kScreenMainMenu, false, true},
+    };
+    for (const Case& c : cases) {
+        ShowScreen(c.screen, true);
+        services.allowed = c.allowed;
+        ctrlI();
+        EXPECT_EQ(IsMinimized(), c.minimized) << c.screen << " " << c.allowed;
+        IconifyGame(false);
+    }
+    Shell().hotkeys = nullptr;
+    Shell().services = nullptr;
+}
+
+// The movie stops when the game goes down during it; coming back shows the main menu, not the
+// movie's last picture.
+TEST_F(ShellTest, RestoringAfterMinimizingDuringTheMovieShowsTheMainMenu)
+{
+    SetScreenFactory(AnyScreen);
+    ShowScreen(kScreenIntroMovie, true);
+    ASSERT_EQ(CurrentScreen(), kScreenIntroMovie);
+    IconifyGame(true);
+    EXPECT_EQ(CurrentScreen(), kScreenIntroMovie);
+    IconifyGame(false);
+    EXPECT_EQ(CurrentScreen(), kScreenMainMenu);
+    // Elsewhere restoring keeps the screen.
+    ShowScreen(kScreenOptions, true);
+    IconifyGame(true);
+    IconifyGame(false);
+    EXPECT_EQ(CurrentScreen(), kScreenOptions);
+}
+
+// The editor and multiplayer start from no mission: both drop the chosen scenario and the
+// record's; the mission buttons do not.
+TEST_F(ShellTest, EditorAndMultiplayerButtonsEndTheMissionChoice)
+{
+    struct Choice : ShellServices {
+        std::vector<std::string> calls;
+        void BeginMissionChoice(int32_t mode) override { calls.push_back("begin " + std::to_string(mode)); }
+        void EndMissionChoice() override { calls.push_back("end"); }
+    } services;
+    Shell().services = &services;
+    SetScreenFactory(AnyScreen);
+    MutableInstallFolders() = InstallFolders{};
+    MutableInstallFolders().root = std::string(VELMORA_BINARY_DIR) + "/testtmp";
+    LoadConfigFile();
+    MainMenuScreen menu(nullptr, 800, 600);
+    menu.nameBox = new PlayerNameBox(&menu, 218, 536, 28, nullptr);
+    menu.nameBox->SetName("Ada Brook");
+    const struct Case {
+        int32_t button, screen;
+        const char* call;
+    } cases[] = {
+        {213, kScreenMissionEditor, "end"}, {212, kScreenMultiplayer, "end"}, {210, kScreenMissionSelect, "begin 1"}, {211, kScreenMissionSelect, "begin 2"},
+    };
+    for (const Case& c : cases) {
+        services.calls.clear();
+        EXPECT_EQ(menu.handleCommand(c.button, 0), 1);
+        EXPECT_EQ(services.calls, std::vector<std::string>{c.call}) << c.button;
+        EXPECT_EQ(CurrentScreen(), c.screen) << c.button;
+    }
+    Shell().services = nullptr;
+}
+
+// The built-in messages are stored in the language's code page; the system's box and the debug
+// output get them as UTF-8.
+TEST_F(ShellTest, BuiltInMessagesReachTheSystemBoxAndTheDebugOutputAsUtf8)
+{
+    const struct Case {
+        int language;
+        const char* utf8;
+    } cases[] = {
+        {2, "Erreur de chargement du fichier biblioth\xC3\xA8que fran\xC3\xA7" "ais."},
+        {4, "\xE7\x84\xA1\xE6\xB3\x95\xE8\xBC\x89\xE5\x85\xA5\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE5\xBA\xAB\xE6\xAA\x94"},
+        {1, "The English text library file failed to load."},
+    };
+    for (const Case& c : cases) {
+        SetLanguageIndex(c.language);
+        backend.boxes.clear();
+        ShowMessageBox(GetBuiltInMessage(0), GetBuiltInMessage(10), MB_OK);
+        ASSERT_EQ(backend.boxes.size(), 1u) << "before the logo: the system's box";
+        EXPECT_EQ(backend.boxes[0].text, c.utf8) << c.language;
+        platform::DebugCapture debug;
+        SetDebugOutput(true);
+        DebugPrint("%s\n", GetBuiltInMessage(0));
+        SetDebugOutput(false);
+        EXPECT_EQ(debug.Text(), std::string("QUOREL: ") + c.utf8 + "\n") << c.language;
+    }
+    SetLanguageIndex(1);
+}
+
 TEST(DebugOutput, NothingWithoutTheOption)
 {
     platform::DebugCapture debug;
@@ -781,6 +900,61 @@ TEST_F(ShellTest, ThePlayerBoxListsThePlayersAndTakesATypedNewOne)
     EXPECT_EQ(menu.nameBox->Name(), "Cole Finn");
     EXPECT_EQ(menu.handleCommand(211, 0), 1);
     EXPECT_STREQ(g_config.PlayerName, "Cole Finn");
+    SetFocusWindow(nullptr);
+}
+
+// A fresh install's prompt: a click on it selects it whole, and the first key takes it away, so
+// what is typed is the whole name; once a name is typed a click only places the caret.
+TEST_F(ShellTest, ThePromptGoesAtTheFirstKeySoTypingMakesExactlyTheTypedName)
+{
+    MutableInstallFolders() = InstallFolders{};
+    MutableInstallFolders().root = std::string(VELMORA_BINARY_DIR) + "/testtmp";
+    LoadConfigFile();
+    MainMenuScreen menu(nullptr, 800, 600);
+    menu.nameBox = new PlayerNameBox(&menu, 218, 536, 28, nullptr);
+    ComboText* text = menu.nameBox->text;
+    auto type = [&](const char* typed) {
+        for (const char* c = typed; *c; ++c)
+            SendChar(GetFocusWindow(), static_cast<unsigned char>(*c), 0);
+    };
+    auto click = [&](int32_t x) {
+        text->WMLButtonDown(x, 5);
+        text->WMLButtonUp(x, 5);
+    };
+    const struct Case {
+        const char* how;
+        bool clicked;
+        int32_t x;
+        const char* typed;
+    } cases[] = {
+        {"a click at the prompt's end", true, 150, "Ilse Varn"},
+        {"a click at its start", true, 1, "Ilse Varn"},
+        {"the focus alone", false, 0, "Ilse Varn"},
+        {"a backspace first", true, 150, "\bIlse Varn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        menu.nameBox->SetName("New Captain", true);
+        if (c.clicked)
+            click(c.x);
+        else
+            SetFocusWindow(menu.nameBox);
+        ASSERT_EQ(GetFocusWindow(), text);
+        type(c.typed);
+        EXPECT_EQ(menu.nameBox->Name(), "Ilse Varn");
+    }
+    // A typed name is no prompt: a later click keeps it.
+    menu.nameBox->SetName("New Captain", true);
+    click(150);
+    type("Ilse");
+    click(150);
+    type(" Varn");
+    EXPECT_EQ(menu.nameBox->Name(), "Ilse Varn");
+    // A known player's name shown is no prompt either.
+    menu.nameBox->SetName("Ada");
+    click(150);
+    type(" Brook");
+    EXPECT_EQ(menu.nameBox->Name(), "Ada Brook");
     SetFocusWindow(nullptr);
 }
 

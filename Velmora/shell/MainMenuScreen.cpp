@@ -131,9 +131,68 @@ std::array<int32_t, 8> MenuPictureNumbers(uint32_t seed)
     return out;
 }
 
-PlayerNameBox::PlayerNameBox(BaseWindow* parent, int32_t boxId, int32_t px, int32_t py, Font* boxFont)
-    : ComboBox(parent, boxId, 0, px, py, 220, 22, 300, nullptr, boxFont, "cbbutton.bmp", 20, 0)
+namespace {
+
+// The box's place and width on the 800 x 600 design screen, scaled with the menu; its height is
+// the unscaled font's and drop button's.
+int32_t ScaledX(int32_t design)
 {
+    int32_t x = design;
+    ScaleToScreen(&x, nullptr, nullptr);
+    return std::max(1, x);
+}
+int32_t ScaledY(int32_t design)
+{
+    int32_t y = design;
+    ScaleToScreen(nullptr, &y, nullptr);
+    return std::max(1, y);
+}
+
+} // namespace
+
+// The name box's text part: while the prompt stands, a click selects it whole and the first key
+// that edits takes it away, so what is typed is the whole name.
+class PlayerNameText : public ComboText {
+public:
+    PlayerNameText(ComboBox* owner, int32_t textId, int32_t pw, int32_t ph, Font* textFont)
+        : ComboText(owner, textId, pw, ph, nullptr, textFont, 0)
+    {
+    }
+    void WMLButtonDown(int32_t px, int32_t py) override
+    {
+        ComboText::WMLButtonDown(px, py);
+        SelectPrompt();
+    }
+    void WMLButtonUp(int32_t px, int32_t py) override
+    {
+        ComboText::WMLButtonUp(px, py);
+        SelectPrompt();
+    }
+    int32_t WMChar(int32_t code, int32_t kind) override
+    {
+        // Tab, Return and Escape move on or close; every other key edits the name.
+        if (PromptStands() && code != 9 && code != 13 && code != 27)
+            SetText("");
+        return ComboText::WMChar(code, kind);
+    }
+    bool PromptStands() const { return !prompt.empty() && GetText() == prompt; }
+    void SelectPrompt()
+    {
+        if (PromptStands())
+            Select(0, static_cast<int32_t>(prompt.size()) - 1);
+    }
+    std::string prompt;
+};
+
+PlayerNameBox::PlayerNameBox(BaseWindow* parent, int32_t boxId, int32_t px, int32_t py, Font* boxFont)
+    : ComboBox(parent, boxId, 0, ScaledX(px), ScaledY(py), ScaledX(220), 22, ScaledY(300), nullptr, boxFont, "cbbutton.bmp", 20, 0)
+{
+    // The text part that knows the prompt takes the place of the plain one.
+    if (text) {
+        const int32_t textW = text->w, textH = text->h;
+        delete text;
+        text = new PlayerNameText(this, boxId, textW, textH, font);
+    }
     SetBorderColor(0x0000FF); // red, 0x00BBGGRR
     SetListBorder(1, 0x0000FF);
     SetTextColor(0xFFFFFF);
@@ -148,9 +207,9 @@ void PlayerNameBox::SetName(const std::string& name, bool placeholder)
         return;
     const std::string shown = name.substr(0, kMaxName);
     text->SetText(shown.c_str());
-    // The prompt stands selected, so that the first character typed replaces it.
-    if (placeholder && !shown.empty())
-        text->Select(0, static_cast<int32_t>(shown.size()) - 1);
+    auto* nameText = static_cast<PlayerNameText*>(text);
+    nameText->prompt = placeholder ? shown : std::string();
+    nameText->SelectPrompt();
 }
 
 void PlayerNameBox::loadMemObjects()
@@ -254,9 +313,7 @@ void MainMenuScreen::loadMemObjects()
         }
     lastFrame = -1;
     if (!nameBox) {
-        int32_t nx = 536, ny = 28;
-        ScaleToScreen(&nx, &ny, nullptr);
-        nameBox = new PlayerNameBox(this, kNameBoxId, nx, ny, GetDefaultFont());
+        nameBox = new PlayerNameBox(this, kNameBoxId, 536, 28, GetDefaultFont());
         nameBox->Show();
     }
     FillPlayerList(*nameBox, GetInstallFolders().root);
@@ -445,14 +502,14 @@ int32_t MainMenuScreen::handleCommand(int32_t command, intptr_t value)
         }
         return 1;
     case 212:
-        if (CheckPlayerName()) {
-            DestroyScreen(kScreenMissionSelect);
-            ShowScreen(kScreenMultiplayer, true);
-        }
-        return 1;
     case 213:
-        if (CheckPlayerName())
-            ShowScreen(kScreenMissionEditor, true);
+        if (CheckPlayerName()) {
+            if (Shell().services)
+                Shell().services->EndMissionChoice();
+            if (command == 212)
+                DestroyScreen(kScreenMissionSelect);
+            ShowScreen(command == 212 ? kScreenMultiplayer : kScreenMissionEditor, true);
+        }
         return 1;
     case 214:
         if (CheckPlayerName())

@@ -22,9 +22,12 @@ struct TextureRef;
 class PlayerNameBox : public ComboBox {
 public:
     static constexpr size_t kMaxName = 30;
+    // At (x, y) of the 800 x 600 design screen, 220 x 22; place and width scale with the screen
+    // (the text and the drop button keep their size).
     PlayerNameBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, Font* font);
     void loadMemObjects() override;
-    // Shows a name, or (placeholder) a prompt that stands selected, so that typing replaces it.
+    // Shows a name, or (placeholder) a prompt: a click selects it whole and the first key typed
+    // takes it away.
     void SetName(const std::string& name, bool placeholder = false);
     // The box's text (at most 30 characters), the prompt included.
     std::string Name() const;

@@ -70,6 +70,9 @@ void IconifyGame(bool minimize)
             s.services->PauseGameClock(false);
         PauseShellSound(false);
         SpeechMinimized(false);
+        // The movie stopped when the game went down: the main menu takes its place.
+        if (CurrentScreen() == kScreenIntroMovie)
+            ShowScreen(kScreenMainMenu, true);
     }
 }
 
@@ -100,7 +103,8 @@ intptr_t MainWindowProc(AppWindow* window, uint32_t message, uintptr_t wParam, i
         const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
         s.hotkeys->TrackAltKey(lParam, down);
         const int32_t row = s.hotkeys->FindKey(s.hotkeys->MakeKeyCode(lParam, nullptr, nullptr, nullptr), 0);
-        if (row >= 0) {
+        // The controls tab waiting for a key to bind sees every key first.
+        if (row >= 0 && !(CurrentScreen() == kScreenOptions && s.services && !s.services->GlobalKeysAllowed())) {
             const int32_t command = s.hotkeys->GetCommandId(row);
             return down ? OnGlobalKeyDown(window, command) : OnGlobalKeyUp(command);
         }

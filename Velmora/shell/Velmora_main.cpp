@@ -21,6 +21,7 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/MultiplayerLaunch.h"
 #include "Velmora/frontend/MultiplayerScreen.h"
+#include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
 #include "Velmora/frontend/ReferenceData.h"
 #include "Velmora/frontend/ReferencePageReader.h"
@@ -185,6 +186,33 @@ public:
         ::LoadPlayerLog();
         if (PlayerLog* log = GetPlayerLog())
             log->gameMode = gameMode;
+    }
+    void CheckOptionValues(CommandLineOptions& o) override
+    {
+        TimedOrder order;
+        TimedPress press;
+        TimedSnapshot snapshot;
+        auto check = [&o](const std::vector<std::string>& values, const char* option, const char* takes, auto parse) {
+            for (const std::string& text : values)
+                if (!parse(text))
+                    o.refused.push_back(std::string(option) + " needs " + takes + " (\"" + platform::PrintableName(text) + "\" is not that)");
+        };
+        check(o.orders, "--order", "T,ID,VALUE", [&](const std::string& t) { return ParseTimedOrder(t, order); });
+        check(o.presses, "--press", "T,STATION,ID,VALUE", [&](const std::string& t) { return ParseTimedPress(t, press); });
+        check(o.selects, "--select", "T,STATION,ID,INDEX", [&](const std::string& t) { return ParseTimedPress(t, press); });
+        check(o.snapshots, "--snapshot", "T,NAME", [&](const std::string& t) { return ParseTimedSnapshot(t, snapshot); });
+    }
+    bool GlobalKeysAllowed() override
+    {
+        const auto* options = dynamic_cast<const OptionsScreen*>(GetScreen(kScreenOptions));
+        return !options || options->AllowsHotkeys();
+    }
+    void EndMissionChoice() override
+    {
+        DestroyFrontEndScenario();
+        ::LoadPlayerLog();
+        if (PlayerLog* log = GetPlayerLog())
+            log->ClearScenario();
     }
     void DestroyPlayerLog() override { ::DestroyPlayerLog(); }
     // The network's queue; the settings a session imposes apply while one exists.

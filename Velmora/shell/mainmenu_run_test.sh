@@ -4,7 +4,8 @@
 #   mainmenu_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE fade3d: through the renderer, half a second later the submarine picture stands half faded
 # in under the sonar ring, and two seconds later at full strength, where it stays; flat2d: with
-# Disable3D the same hover shows the picture at once, whole and without a ring.
+# Disable3D the same hover shows the picture at once, whole and without a ring; name: a name typed
+# into a fresh install's box is the player's whole name.
 set -u
 bin=$1 sample=$2 case=$3
 source "$(dirname "$0")/../../tools/test-install.sh" "$bin" "$sample" "mainmenu_$case"
@@ -68,6 +69,16 @@ flat2d)
   echo "hull: background $sea, half a second after the hover $shown"
   [ "$(apart "$sea" "$shown")" -ge 40 ] || { echo "the picture is not shown whole"; exit 1; }
   [ "$(brightened D_flat/screen03.bmp D_flat/last.bmp)" -le 6 ] || { echo "a ring in 2D"; exit 1; }
+  ;;
+name)
+  # A fresh install: the box shows the prompt; a click on it and a typed name, then Single
+  # mission, make exactly the typed player.
+  grep -q '^\.PlayerName  "Ilse' install/halvorine.ini && { echo "the install names the player already"; exit 1; }
+  printf '%s\n' "22000 move 640 39" "22050 down 640 39" "22100 up 640 39" "22300 text Ilse Varn" \
+    "22800 move 690 130" "22850 down 690 130" "22900 up 690 130" >events.txt
+  run name 470
+  grep -q '^\.PlayerName  "Ilse Varn"' install/halvorine.ini ||
+    { echo "not the typed player: $(grep PlayerName install/halvorine.ini)"; exit 1; }
   ;;
 *)
   echo "unknown case $case"
