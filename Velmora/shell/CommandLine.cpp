@@ -46,16 +46,16 @@ std::vector<std::string> SplitWords(const std::string& text)
     return words;
 }
 
-// A decimal integer at the start of the word; false when there is none.
+// A decimal integer that is the whole word; false for anything else ("5,junk", "abc", "").
 bool ParseNumber(const std::string* word, int32_t& out)
 {
-    if (!word)
+    if (!word || word->empty() || std::isspace(static_cast<unsigned char>((*word)[0])))
         return false;
     const char* s = word->c_str();
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+    if (end == s || *end != 0 || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
         return false;
     out = static_cast<int32_t>(v);
     return true;
@@ -92,9 +92,19 @@ bool IsHostAddress(const std::string& address)
 struct ParseState {
     CommandLineOptions& o;
     const std::string* value[2] = {nullptr, nullptr};
+    std::string option; // the option as typed
     bool writeConfig = false;
 
     void Refuse(std::string why) { o.refused.push_back(std::move(why)); }
+    // "--frames needs N (\"abc\" is none)": the option, what it takes and the word it got.
+    void RefuseValue(const char* takes)
+    {
+        std::string why = option + " needs " + takes;
+        if (value[0])
+            why += " (\"" + platform::PrintableName(*value[0]) + (value[1] ? " " + platform::PrintableName(*value[1]) : std::string()) +
+                   "\" is not that)";
+        Refuse(std::move(why));
+    }
 };
 
 enum class Group { kPlay, kMultiplayer, kHeadless, kEditor, kKept };
@@ -121,23 +131,39 @@ struct Option {
 
     // "lang" is read before the command line: here it counts as an unknown word.
     bool Taken() const { return flag || text || list || whole || period || apply; }
+    // A value the option cannot take is refused, naming the option, and changes nothing.
     void Apply(ParseState& state) const
     {
         Options& o = state.o;
         const std::string* value = state.value[0];
         int32_t n = 0;
+        if ((text || list) && !value)
+            return state.RefuseValue(arguments);
+        if (whole && !(ParseNumber(value, n) && n >= low && n <= high))
+            return state.RefuseValue(WholeRange().c_str());
+        if (period && !(ParseNumber(value, n) && n > 0))
+            return state.RefuseValue("a whole number of seconds above 0");
         if (flag)
             o.*flag = flagValue;
-        if (text && value)
+        if (text)
             o.*text = *value;
-        if (list && value)
+        if (list)
             (o.*list).push_back(*value);
-        if (whole && ParseNumber(value, n) && n >= low && n <= high)
+        if (whole)
             o.*whole = n;
-        if (period && ParseNumber(value, n) && n > 0)
+        if (period)
             o.*period = n;
         if (apply)
             apply(state);
+    }
+    std::string WholeRange() const
+    {
+        std::string range = "a whole number";
+        if (low != INT32_MIN && high != INT32_MAX)
+            range += " from " + std::to_string(low) + " to " + std::to_string(high);
+        else if (low != INT32_MIN)
+            range += " from " + std::to_string(low);
+        return range;
     }
 };
 
@@ -175,6 +201,8 @@ const Option kOptions[] = {
          int32_t n = 0;
          if (ParseNumber(p.value[0], n))
              p.o.seed = SeedOf(n);
+         else
+             p.RefuseValue("a whole number");
      }},
     {.names = "useiniseed", .help = "the seed of halvorine.ini", .apply = [](P p) { p.o.seed = SeedOf(g_config.Seed); }},
     {.names = "limit", .help = "at most one frame each 33 ms", .flag = &Options::frameLimit},
@@ -184,7 +212,10 @@ const Option kOptions[] = {
     {.names = "wantManualClear", .values = 1, .arguments = "0|1", .help = "1: a GeForce3 clears the screen with a quad",
      .apply = [](P p) {
          int32_t n = 0;
-         p.o.wantManualClear = ParseNumber(p.value[0], n) && n == 1;
+         if (ParseNumber(p.value[0], n) && (n == 0 || n == 1))
+             p.o.wantManualClear = n == 1;
+         else
+             p.RefuseValue("0 or 1");
      }},
     {.names = "ATIFixed", .values = 1, .arguments = "WORD", .help = "a Radeon keeps animated water (the word after it is skipped)",
      .flag = &Options::atiFixed},
@@ -211,8 +242,12 @@ const Option kOptions[] = {
      }},
     {.names = "maxplayers", .values = 1, .group = kMultiplayer, .arguments = "N", .help = "players of a hosted session, 2 to 8 (else 8)",
      .apply = [](P p) {
+         // A count outside 2 to 8 means the most; a word that is no count is refused.
          int32_t n = 0;
-         p.o.maxPlayers = ParseNumber(p.value[0], n) && n >= 2 && n <= 8 ? n : 8;
+         if (ParseNumber(p.value[0], n))
+             p.o.maxPlayers = n >= 2 && n <= 8 ? n : 8;
+         else
+             p.RefuseValue("a number of players");
      }},
     {.names = "gclaunched", .group = kMultiplayer, .help = "started by a game launcher (the handshake block QUOREL)",
      .flag = &Options::launcherStarted},
@@ -224,7 +259,7 @@ const Option kOptions[] = {
          if (ParseNumber(p.value[0], n) && std::to_string(n) == *p.value[0] && n >= 1 && n <= 65535)
              OverrideConfigForRun("TCPPort", p.value[0]->c_str());
          else
-             p.Refuse("--port needs a port number from 1 to 65535");
+             p.RefuseValue("a port number from 1 to 65535");
      }},
     {.names = "mp-report", .twoDashes = true, .group = kMultiplayer,
      .help = "the multiplayer screens' windows, players, chat and boxes as \"mp\" lines", .flag = &Options::mpReport},
@@ -239,6 +274,8 @@ const Option kOptions[] = {
          int32_t n = 0;
          if (ParseNumber(p.value[0], n) && n > 0)
              p.o.fixedStep = std::min(n, kMaxFixedStep);
+         else
+             p.RefuseValue("MS, a whole number of milliseconds above 0");
      }},
     {.names = "draw-all", .twoDashes = true, .group = kHeadless, .help = "under --fixed-step, draw every frame (pictures built up frame by frame)",
      .flag = &Options::drawAll},
@@ -280,7 +317,7 @@ const Option kOptions[] = {
      .help = "sonar, vantrel, firecontrol or radar crew off or of skill 0..100, this run", .list = &Options::crews,
      .apply = [](P p) {
          if (p.value[0] && !ApplyCrewOption(*p.value[0]))
-             p.Refuse("--crew \"" + platform::PrintableName(*p.value[0]) + "\" is not ROLE,SETTING");
+             p.RefuseValue("ROLE,SETTING");
      }},
     {.names = "station-log", .twoDashes = true, .group = kHeadless, .help = "each record a station hands the host's routers",
      .flag = &Options::stationLog},
@@ -294,7 +331,7 @@ const Option kOptions[] = {
          if (ParseNumber(p.value[0], n) && n >= 0 && p.value[1])
              p.o.saveAts.push_back({static_cast<double>(n), *p.value[1]});
          else
-             p.Refuse("--save-at needs a game time in seconds and a file");
+             p.RefuseValue("T FILE, a game time in whole seconds and a file");
      }},
     {.names = "load", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "FILE", .help = "resume that saved game past the front end",
      .text = &Options::load},
@@ -462,7 +499,15 @@ bool ReadOptions(const std::vector<std::string>& words, ParseState* state)
         if (state) {
             state->value[0] = value[0];
             state->value[1] = value[1];
-            option->Apply(*state);
+            state->option = word;
+            // A value that is another "--" option means the option's own value is missing.
+            const bool missing = std::any_of(std::begin(value), std::end(value), [](const std::string* v) {
+                return v && v->compare(0, 2, "--") == 0 && FindOption(v->substr(2), true);
+            });
+            if (missing)
+                state->RefuseValue(option->arguments);
+            else
+                option->Apply(*state);
         }
     }
     return usage;
@@ -473,10 +518,13 @@ bool ReadOptions(const std::vector<std::string>& words, ParseState* state)
 bool AsksForUsage(const std::string& text) { return ReadOptions(SplitWords(text), nullptr); }
 
 bool ParseCommandLine(const std::string& text, CommandLineOptions& o,
-                      const std::function<void(const char* text, const char* caption)>& showUsage)
+                      const std::function<void(const char* text, const char* caption)>& showUsage,
+                      const std::function<void(CommandLineOptions&)>& checkValues)
 {
     ParseState state{o};
     const bool usage = ReadOptions(SplitWords(text), &state);
+    if (checkValues)
+        checkValues(o);
     if (state.writeConfig && o.refused.empty())
         WriteConfigFile();
     if (usage && showUsage)

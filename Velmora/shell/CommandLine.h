@@ -93,8 +93,11 @@ std::string CommandLineText(int argc, const char* const* argv);
 
 // True to go on; false after the usage box was shown (through showUsage with text and caption).
 // The options name and join write the configuration file, unless a value was refused.
+// checkValues, when given, refuses values of the options that the program reads later (into
+// options.refused) before anything is written.
 bool ParseCommandLine(const std::string& text, CommandLineOptions& options,
-                      const std::function<void(const char* text, const char* caption)>& showUsage);
+                      const std::function<void(const char* text, const char* caption)>& showUsage,
+                      const std::function<void(CommandLineOptions&)>& checkValues = {});
 
 const char* UsageText();
 // Whether the command line asks for the usage box, read without applying any option.

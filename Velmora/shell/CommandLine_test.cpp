@@ -71,7 +71,7 @@ TEST_F(CommandLineTest, NumbersAndTheirLimits)
     const Case cases[] = {
         {"-seed -7", 7, 8, -1, -1, 0},
         {"-seed 0", -1, 8, -1, -1, 0},
-        {"/seed 12x", 12, 8, -1, -1, 0},
+        {"/seed 12x", -1, 8, -1, -1, 0},
         {"-seed none", -1, 8, -1, -1, 0},
         {"-maxplayers 12", -1, 8, -1, -1, 0},
         {"-maxplayers 1", -1, 8, -1, -1, 0},
@@ -359,18 +359,39 @@ TEST_F(CommandLineTest, TheHelpListsTheOptionsInTheirGroups)
     EXPECT_FALSE(AsksForUsage("-? -nosuchoption")) << "an unknown option withdraws the request";
 }
 
-// Values that would be written into the settings or silently replaced end the run instead.
+// Values that would be written into the settings or silently replaced, and any value an option
+// cannot take, end the run instead; where named, the one reason starts with the option as typed.
 TEST_F(CommandLineTest, BadNamesAddressesAndPortsAreRefused)
 {
     const struct Case {
         const char* line;
         bool refused;
+        const char* named = nullptr;
     } cases[] = {
         {"-name Ada", false},          {"-name ../../x", true},        {"-name \"\x1b[31mred\"", true}, {"-n con", true},
         {"-name a:b", true},           {"-join 10.0.0.2", false},      {"-join host-1.lan", false},      {"-join 1.2.3.4;ls", true},
         {"-connect \x1b]0;x", true},   {"-join averyveryverylonghostname", true},                       {"--port 31000", false},
         {"--port 0", true},            {"--port 65536", true},         {"--port 31x", true},             {"--port", true},
         {"--crew sonar,101", true},    {"--save-at x a.mss", true},    {"-name Ada --port 0", true},
+        {"--frames abc", true, "--frames needs"},
+        {"--frames 0", true, "--frames needs"},
+        {"--frames 12x", true, "--frames needs"},
+        {"--frames", true, "--frames needs"},
+        {"--fixed-step 5.5", true, "--fixed-step needs"},
+        {"--save-at 5,junk --hash 50", true, "--save-at needs"},
+        {"--hash ten", true, "--hash needs"},
+        {"--report -5", true, "--report needs"},
+        {"-seed none", true, "-seed needs"},
+        {"-modeID two", true, "-modeID needs"},
+        {"-wantManualClear yes", true, "-wantManualClear needs"},
+        {"-maxplayers many", true, "-maxplayers needs"},
+        {"--hull 0", true, "--hull needs"},
+        {"--follow 70000", true, "--follow needs"},
+        {"--screen -1", true, "--screen needs"},
+        {"--events", true, "--events needs"},
+        {"--events --frames 5", true, "--events needs"},
+        {"--dump-dir", true, "--dump-dir needs"},
+        {"-name Ada --megs lots", true, "--megs needs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -379,6 +400,10 @@ TEST_F(CommandLineTest, BadNamesAddressesAndPortsAreRefused)
         const std::string before = ConfigText();
         const Parsed p = Parse(c.line);
         EXPECT_EQ(!p.options.refused.empty(), c.refused);
+        if (c.named) {
+            ASSERT_EQ(p.options.refused.size(), 1u);
+            EXPECT_EQ(p.options.refused[0].rfind(c.named, 0), 0u) << p.options.refused[0];
+        }
         if (c.refused) {
             EXPECT_EQ(ConfigText(), before) << "a refused line writes nothing";
             for (const std::string& why : p.options.refused)
@@ -389,4 +414,18 @@ TEST_F(CommandLineTest, BadNamesAddressesAndPortsAreRefused)
     LoadConfigFile();
     Parse("-join 10.0.0.2");
     EXPECT_NE(ConfigText().find("\"10.0.0.2\""), std::string::npos) << "an address that passes is kept";
+}
+
+// The word an option could not take is named; good values of the same options are taken.
+TEST_F(CommandLineTest, TheRefusalNamesTheWordAndGoodValuesPass)
+{
+    const Parsed bad = Parse("--save-at 5,junk --hash 50");
+    EXPECT_TRUE(bad.options.saveAts.empty());
+    ASSERT_EQ(bad.options.refused.size(), 1u);
+    EXPECT_NE(bad.options.refused[0].find("5,junk"), std::string::npos) << "the word it got";
+    const Parsed good = Parse("--save-at 5 junk.mss --hash 50 --frames 3 -seed 9 -wantManualClear 0 -maxplayers 12");
+    EXPECT_EQ(good.options.refused, std::vector<std::string>{});
+    EXPECT_EQ(good.options.hashEvery, 50);
+    EXPECT_EQ(good.options.frames, 3);
+    EXPECT_EQ(good.options.maxPlayers, 8) << "a count outside 2 to 8 means the most, as before";
 }

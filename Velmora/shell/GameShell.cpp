@@ -583,6 +583,7 @@ void RunShutdown()
 
 int GameMain(int argc, char** argv, ShellServices& services)
 {
+    const int64_t programStart = Milliseconds();
     ShellState& s = g_shell;
     s = ShellState{};
     s.services = &services;
@@ -613,8 +614,9 @@ int GameMain(int argc, char** argv, ShellServices& services)
     SeedRandomGenerator(static_cast<uint32_t>(std::time(nullptr)));
     ResetCommandLineOptions(s.options);
     LoadConfigFile();
-    if (!ParseCommandLine(commandLine, s.options,
-                          [](const char* text, const char* caption) { ShowMessageBox(text, caption, MB_OK); }))
+    if (!ParseCommandLine(
+            commandLine, s.options, [](const char* text, const char* caption) { ShowMessageBox(text, caption, MB_OK); },
+            [&services](CommandLineOptions& o) { services.CheckOptionValues(o); }))
         return 0;
     // A value the command line cannot take ends the run before anything is shown or written.
     if (!s.options.refused.empty()) {
@@ -661,7 +663,8 @@ int GameMain(int argc, char** argv, ShellServices& services)
         return Fail("cannot make the screenshot folder " + s.options.dumpDir);
     if (!s.options.eventsFile.empty()) {
         std::string why;
-        if (!LoadInputScript(s.options.eventsFile, &why))
+        // Script times count from the start of the program, on either clock.
+        if (!LoadInputScript(s.options.eventsFile, &why, manual ? 0 : programStart))
             return Fail(why);
     }
 

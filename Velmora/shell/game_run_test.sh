@@ -190,21 +190,26 @@ help)
   echo "$(grep -c '^  -' out.txt) option lines"
   ;;
 badoptions)
-  # A name, address or port the command line cannot take ends the run with status 2, before
-  # anything is written: halvorine.ini stays as it was and the message shows no raw escape.
+  # A value the command line cannot take ends the run with status 2, before anything is written:
+  # halvorine.ini stays as it was, no file is left, and the message names the option and shows no
+  # raw escape. A clean exit leaves no lock file.
   cp install/halvorine.ini before.ini
-  for args in "-name ../../x" "-name $(printf '\033[31mred')" "-join $(printf 'a\033]0;b')" "--port 0" "--port 70000" "--port 31x"; do
+  for args in "-name ../../x" "-name $(printf '\033[31mred')" "-join $(printf 'a\033]0;b')" "--port 0" "--port 70000" "--port 31x" \
+    "--save-at 5,junk --hash 50" "--frames abc" "--fixed-step 5ms" "--order 1,x" "--events"; do
     # shellcheck disable=SC2086
     "$bin/Velmora" $args --frames 5 --fixed-step 50 >out.txt 2>err.txt
     status=$?
     [ $status = 2 ] || { echo "$args: status $status, wanted 2"; cat err.txt; exit 1; }
     grep -q '^Velmora: ' err.txt || { echo "$args: no message"; exit 1; }
+    grep -qF -- "${args%% *}" err.txt || { echo "$args: the message does not name the option: $(cat err.txt)"; exit 1; }
+    [ ! -e install/Velmora.lock ] && [ ! -e ./--hash ] || { echo "$args: a file was left"; ls; exit 1; }
     grep -q $'\033' err.txt && { echo "$args: a raw escape byte on standard error"; exit 1; }
     cmp -s before.ini install/halvorine.ini || { echo "$args: halvorine.ini was written"; diff before.ini install/halvorine.ini; exit 1; }
     echo "$(printf %q "$args"): $(cat err.txt)"
   done
   "$bin/Velmora" -name "Ada Brook" --frames 5 --fixed-step 50 >out.txt 2>err.txt || { echo "a good name: status $?"; exit 1; }
   grep -q '^\.PlayerName  "Ada Brook"' install/halvorine.ini || { echo "a good name is not kept"; exit 1; }
+  [ ! -e install/Velmora.lock ] || { echo "a clean exit left Velmora.lock"; exit 1; }
   ;;
 mpstart)
   # A game started to host shows the multiplayer screen a second after loading, not after the

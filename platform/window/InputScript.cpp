@@ -29,6 +29,7 @@ constexpr KindName kKinds[] = {
 
 std::mutex g_lock;
 std::deque<ScriptedEvent> g_pending;
+bool g_held = false;
 bool g_pointerKnown = false;
 int32_t g_pointerX = 0, g_pointerY = 0;
 
@@ -197,7 +198,7 @@ bool ParseInputScript(const uint8_t* data, size_t size, std::vector<ScriptedEven
     return true;
 }
 
-bool LoadInputScript(const std::string& path, std::string* why)
+bool LoadInputScript(const std::string& path, std::string* why, int64_t startMs)
 {
     std::vector<uint8_t> bytes;
     // A script is a few lines; a megabyte is already far more than any run needs.
@@ -213,6 +214,8 @@ bool LoadInputScript(const std::string& path, std::string* why)
             *why = "events " + PrintableName(path) + ":" + lineError;
         return false;
     }
+    for (ScriptedEvent& e : events)
+        e.time += startMs;
     InstallInputScript(std::move(events));
     return true;
 }
@@ -253,7 +256,7 @@ void MessagesFromScriptedEvent(const ScriptedEvent& e, AppWindow* window, std::v
 void ReleaseDueScriptedEvents(int64_t now, AppWindow* window, std::vector<WindowMessage>& out)
 {
     std::lock_guard lock(g_lock);
-    while (!g_pending.empty() && g_pending.front().time <= now) {
+    while (!g_held && !g_pending.empty() && g_pending.front().time <= now) {
         const ScriptedEvent& e = g_pending.front();
         if (e.kind <= Kind::RightUp) {
             g_pointerKnown = true;
@@ -263,6 +266,12 @@ void ReleaseDueScriptedEvents(int64_t now, AppWindow* window, std::vector<Window
         MessagesFromScriptedEvent(e, window, out);
         g_pending.pop_front();
     }
+}
+
+void HoldScriptedEvents(bool hold)
+{
+    std::lock_guard lock(g_lock);
+    g_held = hold;
 }
 
 size_t PendingScriptedEvents()

@@ -29,14 +29,18 @@ struct ScriptedEvent {
 
 // False with "LINE: why" on the first bad line. Times must not go back.
 bool ParseInputScript(const uint8_t* data, size_t size, std::vector<ScriptedEvent>& out, std::string* why);
-// Reads and installs the file; false with "events FILE:LINE: why" (or "events FILE: why").
-bool LoadInputScript(const std::string& path, std::string* why);
+// Reads and installs the file, its times counted from startMs of the process clock; false with
+// "events FILE:LINE: why" (or "events FILE: why").
+bool LoadInputScript(const std::string& path, std::string* why, int64_t startMs = 0);
 // Installs events for the pump (replacing any still waiting).
 void InstallInputScript(std::vector<ScriptedEvent> events);
 // The window messages of one event, stamped with its time.
 void MessagesFromScriptedEvent(const ScriptedEvent& event, AppWindow* window, std::vector<WindowMessage>& out);
-// Appends the messages of every installed event due by now (the pump calls this).
+// Appends the messages of every installed event due by now (the pump calls this); none while held.
 void ReleaseDueScriptedEvents(int64_t now, AppWindow* window, std::vector<WindowMessage>& out);
+// While held (a load that takes no input is under way), events that fall due wait, in order, for
+// the screen that follows.
+void HoldScriptedEvents(bool hold);
 // Events still waiting; true while a script drives the pointer.
 size_t PendingScriptedEvents();
 // The time of the next event waiting; false when none waits.

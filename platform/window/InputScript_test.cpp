@@ -171,6 +171,42 @@ TEST(InputScript, ThePumpReleasesEventsAsTheClockReachesThem)
     ResetMessageQueue();
 }
 
+// A script's times count from the start it is given (the program's, on the system clock), and
+// events that fall due while the pump is held wait, in order, for it to let go.
+TEST(InputScript, TimesCountFromTheStartAndHeldEventsWait)
+{
+    const std::string path = "input_script_start.txt";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("100 down 1 2\n300 up 1 2\n", f);
+    std::fclose(f);
+    std::string why;
+    ASSERT_TRUE(LoadInputScript(path, &why, 5000)) << why;
+    std::remove(path.c_str());
+    const struct Step {
+        int64_t now;
+        bool hold;
+        std::vector<uint32_t> released;
+    } steps[] = {
+        {4999, false, {}},
+        {5099, false, {}},
+        {5100, true, {}},
+        {5400, true, {}},
+        {5400, false, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+    };
+    for (const Step& s : steps) {
+        HoldScriptedEvents(s.hold);
+        std::vector<WindowMessage> out;
+        ReleaseDueScriptedEvents(s.now, nullptr, out);
+        std::vector<uint32_t> messages;
+        for (const WindowMessage& m : out)
+            messages.push_back(m.message);
+        EXPECT_EQ(messages, s.released) << s.now << " held " << s.hold;
+    }
+    HoldScriptedEvents(false);
+    InstallInputScript({});
+}
+
 TEST(InputScript, LoadingNamesTheFileAndLine)
 {
     const std::string path = "input_script_bad.txt";
