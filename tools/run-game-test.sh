@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tools/run-game.sh on a build tree: the target "game" builds no test or benchmark, and in a tree
-# that builds every test it takes fewer than half of the tree's build steps; the game plays on the player's own copy of the sample install, made once and kept (the
+# that builds every test it takes fewer than half of the tree's build steps; the README's step
+# counts are those of the tree; the game plays on the player's own copy of the sample install, made once and kept (the
 # player's files survive a later build, the build's new files reach the copy), and the build's
 # install is never written.
 #   run-game-test.sh SOURCE_DIR BUILD_DIR [all|some]   (does the tree build every test?)
@@ -15,6 +16,18 @@ fail() { echo "$1"; exit 1; }
 game=$(ninja -C "$build_dir" -t commands game | wc -l) all=$(ninja -C "$build_dir" -t commands all | wc -l)
 echo "steps: game $game of $all"
 [ "$tests" != all ] || [ $((game * 2)) -lt "$all" ] || fail "the target game takes $game of the tree's $all steps"
+# The README's counts: the target game in unity batches, and the whole tree file by file and in
+# unity batches (a tree that builds every test); this tree checks those its configuration gives.
+readme=$(tr '\n' ' ' <"$source_dir/README.md" | tr -s ' ')
+said=$(echo "$readme" | sed -nE 's/.*on a fresh tree: ([0-9,]+) build steps, where `cmake --build build` takes ([0-9,]+) \(([0-9,]+) in unity batches\).*/\1 \2 \3/p' | tr -d ,)
+[ -n "$said" ] || fail "the README gives no build step counts"
+read -r said_game said_all said_unity <<<"$said"
+if grep -q '^VELMORA_UNITY:BOOL=ON' "$build_dir/CMakeCache.txt"; then
+  [ "$game" = "$said_game" ] || fail "the README says the target game takes $said_game steps; it takes $game"
+  [ "$tests" != all ] || [ "$all" = "$said_unity" ] || fail "the README says the tree takes $said_unity steps in unity batches; it takes $all"
+elif [ "$tests" = all ]; then
+  [ "$all" = "$said_all" ] || fail "the README says the tree takes $said_all steps; it takes $all"
+fi
 extra=$(ninja -C "$build_dir" -t commands game | grep -oE -- "-o bin/[^ ]*(_tests|_bench)|-o bin/fuzz_[^ ]*")
 [ -z "$extra" ] || fail "the target game builds tests or benchmarks: $extra"
 
