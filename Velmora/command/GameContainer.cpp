@@ -89,9 +89,10 @@ void FillTaskBarElements(WidgetDefinition* d)
     set(d[2], 7300, 22, 669, 580, 2, 0, 0, nullptr);
     set(d[3], 7400, 22, 549, 560, 4, 0, 0, nullptr);
     set(d[4], -1, 1, 553, 580, 0, 0, 0, " ");
-    set(d[5], -1, 1, 593, 580, 0, 0, 0, "ft");
-    set(d[6], -1, 1, 593, 559, 0, 0, 0, "ft");
-    set(d[7], -1, 1, 691, 580, 0, 0, 0, "kts");
+    // The units stand a few pixels clear of the sample's digits (the depth read-out reaches x 596).
+    set(d[5], -1, 1, 597, 580, 0, 0, 0, "ft");
+    set(d[6], -1, 1, 599, 559, 0, 0, 0, "ft");
+    set(d[7], -1, 1, 695, 580, 0, 0, 0, "kts");
     set(d[8], 7500, 24, 80, 555, 20, 15, 3, "X080Y005.bmp");
     set(d[9], 7510, 24, 80, 570, 20, 15, 3, "X080Y020.bmp");
     set(d[10], 7520, 24, 80, 585, 20, 15, 3, "X080Y035.bmp");
