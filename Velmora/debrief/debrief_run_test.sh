@@ -2,8 +2,9 @@
 # The debrief after a mission, off-screen on a copy of the sample install: Keldran ended at game
 # time 600 shows screen 7 and writes "debrief.txt" (scenario, time, one line per goal with points,
 # achieved exactly for the goals that fired); Enter then keeps the result in the player's record
-# and leads to the main menu.
-bin=$1 sample=$2 case=$3
+# and leads to the main menu. A copy of Keldran with a critical goal for the drivable hull 5,
+# played with hull 1, scores only hull 1's goals.
+bin=$1 sample=$2 case=$3 missions=$4
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp -r "$sample" "$dir/install"
@@ -31,6 +32,17 @@ ended)
     fi
   done
   [ "$(grep -c ',Achieved,\|,Failed,' install/debrief.txt)" = 3 ] || { echo "not one line per goal"; cat install/debrief.txt; exit 1; }
+  ;;
+otherhull)
+  { cat "$missions/Keldran.txt"; printf '%s\n' "" 'GOAL @57.2,4.5 0.000000' BEGIN 'GOALNAME "Carrow Star home"' 'GOALID 4' \
+      'PARENTGOALID -1' 'GOALTYPE 3' 'DRIVEABLEHULLID 5' 'POINTS 300' 'CRITICAL 1' 'MESSAGETYPEID 0' END; } >KeldranHulls.txt
+  "$bin/missiongen" KeldranHulls.txt install/scenario/KeldranHulls.ms --world "$PWD/install/disc/world" >/dev/null || exit 2
+  run[1]=KeldranHulls.ms
+  "$bin/Velmora" "${run[@]}" --hull 1 --frames 1100 >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  [ -f install/debrief.txt ] || { echo "no debrief.txt in the root"; exit 1; }
+  grep -q "Carrow Star home" install/debrief.txt && { echo "hull 5's goal is scored for hull 1"; cat install/debrief.txt; exit 1; }
+  grep -q "^goal 4 fired" out.txt && { echo "hull 5's goal fired for hull 1"; exit 1; }
+  grep -q ",600,/,800$" install/debrief.txt || { echo "not 600 of 800 points"; cat install/debrief.txt; exit 1; }
   ;;
 enter)
   printf '%s\n' "60000 key Return" >events.txt

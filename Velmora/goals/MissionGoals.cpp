@@ -359,6 +359,19 @@ void AddMissionGoal(GoalManager& goals, ScoreManager& score, ScenarioGoal& sg)
     score.AddGoalResult(row);
 }
 
+bool GoalTakesPart(const GameScenario& scenario, const ScenarioGoal& goal, int32_t playerHull, bool host)
+{
+    const int32_t attached = goal.attachedObject != -1 ? goal.attachedObject : goal.attachedTarget;
+    if (attached != -1) {
+        for (const auto& e : scenario.entities)
+            if (e && e->hullId == attached)
+                return true;
+        return false;
+    }
+    // The host keeps every player's goals: it scores them all.
+    return goal.driveableHullId == -1 || host || goal.driveableHullId == playerHull;
+}
+
 void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int32_t playerHull, int32_t gameMode)
 {
     StopMissionGoals();
@@ -387,8 +400,9 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
     const char* title = scenario.missionTitle.Text();
     score.SetScenarioName(title && title[0] ? title : "");
     score.LoadPlayers();
+    const bool host = GetSessionRelay() && GetSessionRelay()->IsHost();
     for (auto& sg : scenario.goals)
-        if (sg) {
+        if (sg && GoalTakesPart(scenario, *sg, playerHull, host)) {
             HoldGoalGroups(scenario, goals, *sg);
             RegisterCampaignGoal(MemoryOf(place), place.mission, sg->id);
             AddMissionGoal(goals, score, *sg);

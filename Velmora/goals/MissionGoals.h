@@ -15,8 +15,12 @@ struct CampaignMissionState;
 struct ScenarioGoal;
 
 // Creates the goal and score managers for the mission (the player's platform hull, the game
-// mode of the player record) and ties them to the simulation. Previous managers go first.
+// mode of the player record) with the goals that take part, and ties them to the simulation.
+// Previous managers go first.
 void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int32_t playerHull, int32_t gameMode);
+// Whether the goal joins a mission played with that hull: a goal tied to a platform only when the
+// platform is in the mission, a goal for another drivable hull only on the session's host.
+bool GoalTakesPart(const GameScenario& scenario, const ScenarioGoal& goal, int32_t playerHull, bool host);
 // The goal's CREATEGROUP groups (and those of the goals inside them) leave the mission start
 // and are held by the goal manager until the goal fires.
 void HoldGoalGroups(GameScenario& scenario, GoalManager& goals, ScenarioGoal& goal);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Velmora/goals/CampaignMemory.h"
 #include "Velmora/goals/GoalManager.h"
@@ -64,6 +65,116 @@ TEST(MissionGoals, ACampaignNameLongerThanTheRecordFieldIsCut)
     EXPECT_EQ(GetScoreManager()->campaignName, std::string(255, 'c'));
     StopMissionGoals();
     SetCampaignPlaceSource(nullptr);
+}
+
+// Played with hull 1 of the mission below: a goal for another drivable hull counts only on a
+// session's host, a goal tied to a platform only when that platform is in the mission.
+const std::string kHullGoalsMission = R"(VERSION 2
+OWNALLIANCE 0
+TOTALNUMSIDES 2
+NUMDRIVEABLES 2
+MONTH 6
+LATLONG 57 5
+ENTITY 100 SUBENTITY
+HULLID 1
+ALLIANCE 0
+POS 0 0 -60
+PROB 100
+DRIVEABLE 1
+END
+ENTITY 150 SURFENTITY
+HULLID 5
+ALLIANCE 0
+POS 5000 0 0
+PROB 100
+DRIVEABLE 1
+END
+GOAL 0 0 1
+BEGIN
+GOALID 1
+POINTS 10
+END
+GOAL 0 0 1
+BEGIN
+GOALID 2
+DRIVEABLEHULLID 1
+POINTS 20
+END
+GOAL 0 0 1
+BEGIN
+GOALID 3
+DRIVEABLEHULLID 5
+CRITICAL 1
+POINTS 300
+END
+GOAL 0 0 1
+BEGIN
+GOALID 4
+ATTACHEDOBJ 5
+POINTS 40
+END
+GOAL 0 0 1
+BEGIN
+GOALID 5
+ATTACHEDOBJ 9
+POINTS 50
+END
+GOAL 0 0 1
+BEGIN
+GOALID 6
+ATTACHEDTARGETOBJ 9
+POINTS 60
+END
+GOAL 0 0 1
+BEGIN
+GOALID 7
+ATTACHEDOBJ 9
+DRIVEABLEHULLID 1
+POINTS 70
+END
+GOAL 0 0 1
+BEGIN
+GOALID 8
+ATTACHEDTARGETOBJ 5
+DRIVEABLEHULLID 5
+POINTS 80
+END
+)";
+
+struct TakesPartCase {
+    int32_t goalId;
+    bool single, host;
+};
+
+TEST(MissionGoals, GoalsForAnotherHullOrAMissingPlatformStayOut)
+{
+    ScenarioManager manager{5};
+    ASSERT_TRUE(manager.scenario->LoadFromMemory(kHullGoalsMission.data(), kHullGoalsMission.size(), "hulls.ms", false, false));
+    ASSERT_EQ(manager.scenario->goals.size(), 8u);
+    const TakesPartCase cases[] = {{1, true, true},  {2, true, true},   {3, false, true},  {4, true, true},
+                                   {5, false, false}, {6, false, false}, {7, false, false}, {8, true, true}};
+    for (const TakesPartCase& c : cases) {
+        SCOPED_TRACE(c.goalId);
+        const ScenarioGoal* goal = nullptr;
+        for (const auto& g : manager.scenario->goals)
+            if (g->id == c.goalId)
+                goal = g.get();
+        ASSERT_NE(goal, nullptr);
+        EXPECT_EQ(GoalTakesPart(*manager.scenario, *goal, 1, false), c.single);
+        EXPECT_EQ(GoalTakesPart(*manager.scenario, *goal, 1, true), c.host);
+    }
+    // Started for hull 1 outside a session: the score holds exactly the goals that take part.
+    StartMissionGoals(*manager.scenario, nullptr, 1, 1);
+    ASSERT_NE(GetScoreManager(), nullptr);
+    std::vector<int32_t> rows;
+    for (const GoalResult& row : GetScoreManager()->GoalResults())
+        rows.push_back(row.goalId);
+    EXPECT_EQ(rows, (std::vector<int32_t>{1, 2, 4, 8}));
+    int32_t achieved = -1, possible = -1;
+    GetScoreManager()->GetScore(1, &achieved, &possible);
+    EXPECT_EQ(possible, 10 + 20 + 40 + 80);
+    EXPECT_TRUE(GetScoreManager()->IsMissionSuccessful(1)) << "the critical goal of hull 5 is not hull 1's";
+    StopMissionGoals();
 }
 
 } // namespace
