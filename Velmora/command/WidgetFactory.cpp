@@ -56,6 +56,8 @@ BaseWindow* MakeEditBox(BaseWindow* parent, WidgetDefinition& d, Font* font)
     constexpr int32_t kStationEditStyle = 0x50010080;
     auto* edit = new EditBox(parent, d.id, d.x, d.y, d.width, d.height, nullptr, font, 0, kStationEditStyle);
     edit->SetTextColor(d.colour);
+    edit->backgroundMode = 1;
+    edit->backColour = d.colour2;
     return edit;
 }
 
@@ -232,9 +234,7 @@ BaseWindow* MakeCycleButton(BaseWindow* parent, WidgetDefinition& d, Font*)
 BaseWindow* MakeDetentSwitch(BaseWindow* parent, WidgetDefinition& d, Font*)
 {
     const auto positions = static_cast<int32_t>(std::clamp<intptr_t>(d.parameter, 0, 360));
-    auto* detent = new DetentSwitch(parent, d.id, d.text, d.style, d.x, d.y, d.width, d.height, positions, 1);
-    detent->SetCursorBitmap("hand.bmp");
-    return detent;
+    return new DetentSwitch(parent, d.id, d.text, d.style, d.x, d.y, d.width, d.height, positions, 1);
 }
 
 // Frame count = width, orientation = height, repeat delay = style word, interval = maximum word.
@@ -244,22 +244,39 @@ BaseWindow* MakeRocker(BaseWindow* parent, WidgetDefinition& d, Font*)
     return new Rocker(parent, d.id, d.text, d.width, d.x, d.y, d.height, d.style, interval);
 }
 
-// Frame count = height; the maximum word may point to the frames' tool-tip text ids.
+// Frame count = height.
 BaseWindow* MakeCoveredButton(BaseWindow* parent, WidgetDefinition& d, Font*)
 {
-    auto* button = new CoveredButton(parent, d.id, d.text, d.height, d.x, d.y);
-    if (const auto* tips = reinterpret_cast<const int32_t*>(d.maximum)) {
-        for (int32_t i = 0; i < button->GetFrameCount(); ++i)
-            button->SetFrameToolTip(i, LoadSubString(tips[i]));
-        if (const char* first = LoadSubString(tips[0]); first && *first)
-            button->SetToolTip(first);
-    }
-    return button;
+    return new CoveredButton(parent, d.id, d.text, d.height, d.x, d.y);
+}
+
+// The maximum word of a bitmap button may point to the tool-tip text ids of its frames (as many
+// as the style word says, never more than the strip has): the tip then follows the frame shown.
+void SetFrameToolTips(BButton& button, const WidgetDefinition& d)
+{
+    const auto* tips = reinterpret_cast<const int32_t*>(d.maximum);
+    if (!tips)
+        return;
+    const int32_t count = std::min(d.style, button.GetFrameCount());
+    for (int32_t i = 0; i < count; ++i)
+        button.SetFrameToolTip(i, LoadSubString(tips[i]));
+    if (const char* first = LoadSubString(tips[0]); first && *first)
+        button.SetToolTip(first);
+    button.ApplyFrameToolTip();
 }
 
 BaseWindow* MakeDropDownSelector(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
-    return new DropDownSelector(parent, d.id, d.x, d.y, font, d.colour, d.style, d.height & 1, (d.height >> 1) & 1);
+    auto* selector = new DropDownSelector(parent, d.id, d.x, d.y, font, d.colour, d.style, d.height & 1, (d.height >> 1) & 1);
+    selector->backColour = d.colour2;
+    if (d.width > 0)
+        selector->SetMaxWidth(d.width);
+    // The text sizes the selector until the station fills it.
+    if (d.text && *d.text) {
+        selector->AddItem(d.text, 0);
+        selector->SelectByIndex(selector->EntryCount() - 1);
+    }
+    return selector;
 }
 
 BaseWindow* MakeRotaryKnob(BaseWindow* parent, WidgetDefinition& d, Font*)
@@ -343,6 +360,21 @@ NavPlot* NavPlotOf(const WidgetDefinition& d)
 bool BuildsNoWindow(int32_t type)
 {
     return type == 10 || type == 26 || type == 28;
+}
+
+// Element types whose widget shows the hand over it: the ones a player works.
+bool TakesHandPointer(int32_t type)
+{
+    switch (type) {
+    case 2: case 3: case 4: case 5: case 8: case 9: case 11: case 12: case 13: case 14: case 15: case 16:
+    case 22: case 23: case 24: case 25: case 27: return true;
+    default: return false;
+    }
+}
+
+bool HasFrameToolTips(int32_t type)
+{
+    return type == 5 || type == 8 || type == 13 || type == 24;
 }
 
 // Element types that DLLACTION_ENABLE reaches.
@@ -442,9 +474,13 @@ void CreateWidgetsFromDefinitions(BaseWindow* parent, WidgetDefinition* definiti
         if (!window || BuildsNoWindow(d.type) || d.type == 17)
             continue;
         auto* widget = static_cast<BaseWidget*>(window);
+        if (TakesHandPointer(d.type))
+            widget->SetCursorBitmap("hand.bmp");
         if (d.toolTip != 0 && d.toolTip != -1)
             if (const char* tip = LoadSubString(d.toolTip))
                 widget->SetToolTip(tip);
+        if (auto* button = HasFrameToolTips(d.type) ? dynamic_cast<BButton*>(widget) : nullptr)
+            SetFrameToolTips(*button, d);
         SetClickSoundFromName(widget, d.clickSound, true);
     }
     // Radio groups once their members exist (a group may come before its buttons in the array).

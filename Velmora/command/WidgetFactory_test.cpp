@@ -4,18 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <string>
 
 #include "Pravel/BButton.h"
 #include "Pravel/ComboBox.h"
 #include "Pravel/CoveredButton.h"
 #include "Pravel/DetentSwitch.h"
+#include "Pravel/DropDownSelector.h"
+#include "Pravel/EditBox.h"
 #include "Pravel/EditControl.h"
 #include "Pravel/Rocker.h"
 #include "Pravel/RotaryGauge.h"
 #include "Pravel/StaticText.h"
 #include "Pravel/TestScreen.h"
 #include "Pravel/TextBox.h"
+#include "Velmora/command/ControllerTable.h"
+#include "Velmora/command/StationTexts.h"
+#include "Velmora/shell/TextCatalog.h"
 
 namespace {
 
@@ -50,6 +58,17 @@ protected:
         d.type = type;
         d.x = 10;
         d.y = 10;
+        return d;
+    }
+    // An element of 40 x 30 with a text; a gauge gets its needle, others a plain maximum word.
+    static WidgetDefinition Sized(int32_t id, int32_t type)
+    {
+        static const char kNeedle[] = "needle.bmp";
+        WidgetDefinition d = Element(id, type);
+        d.width = 40;
+        d.height = 30;
+        d.text = "tip";
+        d.maximum = type == 15 ? reinterpret_cast<intptr_t>(kNeedle) : 999;
         return d;
     }
     static WidgetDefinition List(int32_t id, int32_t type, int32_t* members, int32_t count, int32_t group = 0)
@@ -316,6 +335,18 @@ TEST_F(WidgetFactoryTest, TextBoxAppendsLinesAndClears)
     a.operation = 6;
     ApplyWidgetVisibility(&a, defs, 1);
     EXPECT_EQ(box->GetLineCount(), 0);
+    // The background: 12 its kind alone, 13 its kind and colour.
+    a.operation = 12;
+    a.value = 2;
+    a.data = 0x123456;
+    ApplyWidgetVisibility(&a, defs, 1);
+    EXPECT_EQ(box->backgroundMode, 2);
+    EXPECT_NE(box->backColour, 0x123456u) << "12 leaves the colour";
+    a.operation = 13;
+    a.value = 1;
+    ApplyWidgetVisibility(&a, defs, 1);
+    EXPECT_EQ(box->backgroundMode, 1);
+    EXPECT_EQ(box->backColour, 0x123456u);
 }
 
 TEST_F(WidgetFactoryTest, OrderRegistryKeepsKeyOrderAndGoesWhenEmpty)
@@ -377,7 +408,6 @@ namespace {
 TEST_F(WidgetFactoryTest, EveryTypeWithAControlClassBuildsIt)
 {
     TestFont();
-    static const char kNeedle[] = "needle.bmp";
     struct Case {
         int32_t type, expectedCode;
     };
@@ -387,11 +417,7 @@ TEST_F(WidgetFactoryTest, EveryTypeWithAControlClassBuildsIt)
                           {23, kWidgetStripReadOut}, {25, kWidgetDropDownSelector}, {27, kWidgetRotaryKnob}, {29, kWidgetHintArea}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        WidgetDefinition d = Element(100 + c.type, c.type);
-        d.width = 40;
-        d.height = 30;
-        d.text = "tip";
-        d.maximum = c.type == 15 ? reinterpret_cast<intptr_t>(kNeedle) : 999;
+        WidgetDefinition d = Sized(100 + c.type, c.type);
         CreateWidgetsFromDefinitions(root, &d, 1, font.get());
         ASSERT_NE(d.widget, nullptr);
         EXPECT_EQ(static_cast<BaseWidget*>(d.widget)->GetTypeCode(), c.expectedCode);
@@ -562,4 +588,157 @@ TEST_F(WidgetFactoryTest, PanelHardwareTakesItsShapeFromTheDefinition)
     ApplyWidgetVisibility(&a, defs, 3);
     EXPECT_EQ((std::vector<int32_t>{detent->lowest, detent->highest}), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(detent->GetState(), 2) << "limits alone do not turn the knob";
+}
+
+namespace {
+
+// A tip that keeps the text it shows.
+class RecordedTip : public ToolTipArea {
+public:
+    RecordedTip(BaseWidget* owner, int32_t tipId) : ToolTipArea(owner, tipId, 0, 0, 10, 10, 0) {}
+    void SetText(const char* t) override { text = t ? t : ""; }
+    void SetTextColor(uint32_t) override {}
+    void SetBackColor(uint32_t) override {}
+    void SetArea(const GxRect&) override {}
+    void PassButtonsTo(BaseWidget*) override {}
+    std::string text;
+};
+
+std::string TipOf(const WidgetDefinition& d)
+{
+    auto* tip = static_cast<RecordedTip*>(static_cast<BaseWidget*>(d.widget)->GetToolTip());
+    return tip ? tip->text : "(none)";
+}
+
+} // namespace
+
+// A crew switch of each bitmap-button type, built with the tip ids of its two frames, shows the
+// tip of the frame it shows: at first, after the station sets its frame and after an enable.
+TEST_F(WidgetFactoryTest, BitmapButtonsShowTheToolTipOfTheFrameTheyShow)
+{
+    std::filesystem::create_directories("tips/SUB");
+    std::vector<uint8_t> catalog;
+    ASSERT_TRUE(CompileTextCatalog("88 \"Crew on\"\n89 \"Crew off\"\n90 \"Crew\"\n", catalog, nullptr));
+    std::ofstream("tips/SUB/SUBTEXTE.cat", std::ios::binary).write(reinterpret_cast<const char*>(catalog.data()), catalog.size());
+    ControllerTable table;
+    table.Read("[Interface] \"SUB\" 1 [TEXTDLL] \"subtext\" [END]", 'e');
+    ASSERT_TRUE(LoadSubTextLibrary(table.definitions.at(0), "tips"));
+    SetToolTipFactory([](BaseWidget* owner, int32_t tipId, const char* text, const char*, int32_t, int32_t) -> ToolTipArea* {
+        auto* tip = new RecordedTip(owner, tipId);
+        tip->SetText(text);
+        return tip;
+    });
+    SetWidgetMaker(5, saved[2]); // the real push button
+    layer.Serve("crew.bmp", [](TestLayer& l) { return l.Filled(40, 2 * 21 - 1, 16, 1); });
+    static const int32_t tips[] = {89, 88};
+    struct Case {
+        int32_t type, style;
+    };
+    // Type 5: style = toggle mode, frames in the height word; 8 and 24: style = frame count.
+    for (const Case c : {Case{5, 2}, Case{8, 2}, Case{24, 2}}) {
+        SCOPED_TRACE(c.type);
+        WidgetDefinition d = Element(300 + c.type, c.type);
+        d.text = "crew.bmp";
+        d.width = 40;
+        d.height = c.type == 5 ? 2 : 20;
+        d.style = c.style;
+        d.toolTip = 90;
+        d.maximum = reinterpret_cast<intptr_t>(tips);
+        CreateWidgetsFromDefinitions(root, &d, 1, nullptr);
+        ASSERT_NE(d.widget, nullptr);
+        static_cast<BaseWindow*>(d.widget)->loadMemObjects();
+        EXPECT_EQ(TipOf(d), "Crew off") << "frame 0's tip, not the element's own";
+        _Action enable{};
+        enable.code = DLLACTION_ENABLE;
+        enable.target = d.id;
+        enable.value = 1;
+        ApplyWidgetVisibility(&enable, &d, 1);
+        _Action frame{};
+        frame.code = DLLACTION_WIDGETSETTING;
+        frame.target = d.id;
+        frame.operation = 2;
+        frame.value = 1;
+        ApplyWidgetVisibility(&frame, &d, 1);
+        EXPECT_EQ(static_cast<BButton*>(static_cast<BaseWindow*>(d.widget))->GetFrameIndex(), 1);
+        EXPECT_EQ(TipOf(d), "Crew on");
+        frame.value = 0;
+        ApplyWidgetVisibility(&frame, &d, 1);
+        EXPECT_EQ(TipOf(d), "Crew off");
+        EXPECT_STREQ(static_cast<BaseWidget*>(d.widget)->GetCursorBitmap(), "hand.bmp");
+        delete static_cast<BaseWindow*>(d.widget);
+    }
+    // Without a list the element's own tip stays whatever the frame.
+    WidgetDefinition plain = Element(399, 24);
+    plain.text = "crew.bmp";
+    plain.width = 40;
+    plain.height = 20;
+    plain.style = 2;
+    plain.toolTip = 90;
+    CreateWidgetsFromDefinitions(root, &plain, 1, nullptr);
+    ASSERT_NE(plain.widget, nullptr);
+    static_cast<CycleButton*>(static_cast<BaseWindow*>(plain.widget))->SetFrame(1);
+    EXPECT_EQ(TipOf(plain), "Crew");
+    delete static_cast<BaseWindow*>(plain.widget);
+    UnloadSubTextLibrary();
+    SetToolTipFactory(nullptr);
+}
+
+// The pointer over each element type: the hand over what a player works, the toolkit's own
+// elsewhere (a hint keeps its arrow).
+TEST_F(WidgetFactoryTest, ElementsAPlayerWorksShowTheHand)
+{
+    TestFont();
+    struct Case {
+        int32_t type;
+        bool hand;
+    };
+    const Case cases[] = {{2, true},   {4, true},   {6, false},  {11, true}, {14, true}, {15, true}, {16, true},
+                          {18, false}, {21, false}, {22, true},  {23, true}, {25, true}, {27, true}, {29, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        WidgetDefinition d = Sized(400 + c.type, c.type);
+        CreateWidgetsFromDefinitions(root, &d, 1, font.get());
+        ASSERT_NE(d.widget, nullptr);
+        const char* cursor = static_cast<BaseWidget*>(d.widget)->GetCursorBitmap();
+        EXPECT_EQ(cursor && std::strcmp(cursor, "hand.bmp") == 0, c.hand) << (cursor ? cursor : "(none)");
+        FreeDefinedWidgets(&d, 1);
+    }
+}
+
+// A drop-down takes its setting word from the second colour, is sized by its text (its first
+// entry, chosen) but no wider than its width; an edit box is filled with its second colour.
+TEST_F(WidgetFactoryTest, ADropDownStartsWithItsTextAndAnEditBoxWithItsBackground)
+{
+    TestFont();
+    WidgetDefinition drop = Element(501, 25);
+    drop.text = " WWWWWWWWWWWWWWWWWWWW";
+    drop.width = 60;
+    drop.colour = 0x00FF00;
+    drop.colour2 = 0x203040;
+    drop.style = 3;
+    WidgetDefinition bare = Element(502, 25);
+    bare.text = "";
+    WidgetDefinition edit = Element(503, 2);
+    edit.width = 80;
+    edit.height = 20;
+    edit.colour = 0xFFFFFF;
+    edit.colour2 = 0x102030;
+    WidgetDefinition defs[] = {drop, bare, edit};
+    CreateWidgetsFromDefinitions(root, defs, 3, font.get());
+    auto* selector = dynamic_cast<DropDownSelector*>(static_cast<BaseWindow*>(defs[0].widget));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->EntryCount(), 1);
+    EXPECT_EQ(selector->GetSelectedIndex(), 0);
+    EXPECT_EQ(selector->backColour, 0x203040u);
+    EXPECT_GT(selector->GetWidth(), 10) << "sized by its text";
+    EXPECT_LE(selector->GetWidth(), 60) << "never wider than the element";
+    auto* empty = dynamic_cast<DropDownSelector*>(static_cast<BaseWindow*>(defs[1].widget));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->EntryCount(), 0);
+    EXPECT_EQ(empty->GetSelectedIndex(), -1);
+    auto* box = dynamic_cast<EditBox*>(static_cast<BaseWindow*>(defs[2].widget));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->backgroundMode, 1);
+    EXPECT_EQ(box->backColour, 0x102030u);
+    FreeDefinedWidgets(defs, 3);
 }

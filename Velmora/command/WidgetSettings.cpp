@@ -336,7 +336,13 @@ bool ApplyTypeSetting(int32_t type, BaseWidget* widget, const _Action& a)
             box->Clear();
         else if (a.operation == 10 && a.pointer && a.count > 0)
             box->SetMarkupText(reinterpret_cast<char*>(a.pointer), a.count, 0);
-        else
+        else if (a.operation == 12 || a.operation == 13) {
+            // The background: 0 its tile, 1 a plain colour, 2 the window beneath; 13 also the colour.
+            box->backgroundMode = I32(a.value);
+            if (a.operation == 13)
+                box->backColour = static_cast<uint32_t>(a.data);
+            box->InvalidateThisWin();
+        } else
             return false;
         return true;
     }

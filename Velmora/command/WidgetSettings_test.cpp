@@ -132,8 +132,9 @@ TEST_F(WidgetSettingsTest, WhatCode140SetsCode150GivesBack)
         d.style = c.type == 8 || c.type == 9 || c.type == 24 ? 3 : 0;
         const bool strip = c.type == 5 || c.type == 8 || c.type == 9 || c.type == 12 || c.type == 13 || c.type == 24;
         d.text = strip ? "B3.bmp" : c.type == 28 ? "menu" : nullptr;
-        // The gauge's needle texture word; the rocker's repeat interval; the covered button's tips.
-        d.maximum = c.type == 15 || c.type == 27 || c.type == 13 ? 0 : 9999;
+        // The gauge's needle texture word; the rocker's repeat interval; the bitmap buttons' tips.
+        const bool tipList = c.type == 5 || c.type == 8 || c.type == 13 || c.type == 24;
+        d.maximum = c.type == 15 || c.type == 27 || tipList ? 0 : 9999;
         d.parameter = c.type == 27 ? 5 : c.type == 9 ? 3 : 0; // knob and switch positions
         d.colour2 = c.type == 27 ? 180 : 0; // knob sweep
         CreateWidgetsFromDefinitions(root, &d, 1, font.get());

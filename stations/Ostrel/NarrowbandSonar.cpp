@@ -253,8 +253,8 @@ void NarrowbandSonar::CommitClassification()
 void NarrowbandSonar::ShowCrewButton()
 {
     const CrewSwitchRecords shown = CrewSwitchShown(config, StationCrew::Sonar, kNarrowbandCrewSwitch);
-    Apply(shown.frame);
     Apply(shown.enable);
+    Apply(shown.frame);
 }
 
 void NarrowbandSonar::SetCrew(bool on) { PressCrewSwitch(config, StationCrew::Sonar, on); }

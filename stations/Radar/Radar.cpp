@@ -107,7 +107,7 @@ void UpdateCrewButton()
     if (!g_radar || !g_radar->config)
         return;
     const CrewSwitchRecords shown = CrewSwitchShown(g_radar->config, StationCrew::Radar, 13516);
-    for (const _Action& a : {shown.frame, shown.enable})
+    for (const _Action& a : {shown.enable, shown.frame})
         ApplyRadarNow(a.target, a.code, a.operation, a.value);
 }
 

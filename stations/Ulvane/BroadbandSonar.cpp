@@ -310,8 +310,8 @@ void BroadbandSonar::ToggleCrew() { PressCrewSwitch(config, StationCrew::Sonar, 
 void BroadbandSonar::BuildCrewSwitch(std::vector<_Action>& out) const
 {
     const CrewSwitchRecords shown = CrewSwitchShown(config, StationCrew::Sonar, kCrewSwitch);
-    out.push_back(shown.frame);
     out.push_back(shown.enable);
+    out.push_back(shown.frame);
 }
 
 void BroadbandSonar::UpdateSound()

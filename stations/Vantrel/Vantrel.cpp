@@ -206,8 +206,8 @@ void RefreshCrewButton()
     if (!apply || !d || !g_model)
         return;
     CrewSwitchRecords shown = CrewSwitchShown(g_model->config, StationCrew::MotionAnalysis, 13460);
-    apply(d, &shown.frame);
     apply(d, &shown.enable);
+    apply(d, &shown.frame);
 }
 
 void ReadSaved(StationSaveRecord* saved)

@@ -46,7 +46,8 @@ inline void PressCrewSwitch(GameSettingsInterface* config, StationCrew crew, boo
 }
 
 // The switch as the setting stands: its frame (a setting record, kind 2, 1 with the crew on) and
-// whether it may be pressed (an enable record).
+// whether it may be pressed (an enable record). The enable record goes first: enabling a push
+// button shows its released look, which would hide the frame sent before it.
 struct CrewSwitchRecords {
     _Action frame{}, enable{};
 };
