@@ -468,6 +468,7 @@ void GameContainer::ShowStation(StationWindow* window, int32_t stationId)
     if (!window)
         return;
     AttachPopup(window);
+    m_shownStation = stationId;
     if (CurrentScreen() == kScreenNavigation)
         ShowScreen(kScreenGameContainer, false);
     // The broadband sonar operator listens without the own engine's noise; leaving brings it back.

@@ -123,6 +123,7 @@ public:
     static constexpr int32_t kNavScreen = 1100;
     static constexpr int32_t kEntityView = 1400;
     static constexpr int32_t kBroadbandSonarStation = 9040;
+    static constexpr int32_t kTargetDisplayStation = 9090;
 
     // Builds from the station folder's "taskbar" archive; Built() is false without "TaskBar.bmp".
     GameContainer(BaseWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id,
@@ -193,6 +194,8 @@ public:
     MessageLog* Log(int32_t index) const { return index >= 0 && index < 3 ? m_logs[index].get() : nullptr; }
     int32_t ShownLog() const { return m_shownLog; }
     int32_t CurrentCommandScreen() const { return m_current; }
+    // The station window shown last (its unique id), 0 before any.
+    int32_t ShownStation() const { return m_shownStation; }
     int32_t CompressionIndex() const { return m_compression; }
     // Index 0..4 of the compression steps; nothing while paused or in a session.
     void SetCompression(int32_t index);
@@ -237,6 +240,7 @@ private:
     bool m_blinkOn[3] = {};
     int32_t m_shownLog = 0;
     int32_t m_current = kNavScreen;
+    int32_t m_shownStation = 0;
     int32_t m_lastMinute = -1;
     int64_t m_lastSecond = -1;
     int32_t m_compression = 0;

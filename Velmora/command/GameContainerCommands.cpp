@@ -229,6 +229,10 @@ int32_t GameContainer::HandleTaskBarCommand(int32_t id)
             if (taken || navKey)
                 return taken;
         }
+    // The layer keys of the chart also work over the target display.
+    if ((id == 1036 || id == 1089) && m_current >= 100 && m_current < 200 && m_shownStation == kTargetDisplayStation)
+        if (NavChartFrame* nav = NavScreen())
+            return nav->DoCommand(id);
     switch (id) {
     case 1016:
         ClosePanels(true);
