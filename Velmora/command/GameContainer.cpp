@@ -37,6 +37,8 @@
 #include "platform/ByteIO.h"
 #include "platform/window/WindowMessages.h"
 #include "simshared/EngineServices.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/motion/MotionModel.h"
 #include "stations/GameObjects.h"
 
 namespace {
@@ -539,6 +541,20 @@ void GameContainer::DestroyStationWindows()
 
 bool GameContainer::OwnShipAlive() const { return Alive(CachedOwnShip()); }
 
+namespace {
+// The keel's depth in whole metres from the boat's own height and keel offset; without a motion
+// model only the feet the stations read are there to convert.
+int64_t MetresDepth(OwnShipInterface& own)
+{
+    if (!own.Motion)
+        return static_cast<int64_t>(std::fabs(own.Depth * 0.33333334 * 0.9144));
+    MotionState state;
+    own.Motion->GetState(GameClockTime(), state);
+    const double keel = own.ObjectRec ? own.ObjectRec->draught : 0.0;
+    return static_cast<int64_t>(std::fabs(state.z - keel - 0.5));
+}
+} // namespace
+
 void GameContainer::UpdateClock()
 {
     if (NavChartFrame* nav = GetNavChartFrame())
@@ -574,7 +590,7 @@ void GameContainer::UpdateClock()
             show(7300, std::abs(own->Speed));
             char keel[32];
             if (g_units == 1) {
-                show(7400, static_cast<int64_t>(std::fabs(own->Depth * 0.33333334 * 0.9144)));
+                show(7400, MetresDepth(*own));
                 std::snprintf(keel, sizeof keel, "%05d", static_cast<int32_t>(own->FeetUnderKeel * 0.33333334 * 0.9144));
             } else {
                 show(7400, own->Depth);

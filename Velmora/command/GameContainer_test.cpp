@@ -6,6 +6,8 @@
 #include "Pravel/PopUpMenuPanel.h"
 #include "Velmora/command/GameContainerTesting.h"
 #include "Velmora/command/MessageLog.h"
+#include "simshared/GameDatabaseRecords.h"
+#include "simshared/motion/MotionModel.h"
 
 namespace {
 
@@ -117,6 +119,40 @@ TEST_F(ContainerTest, StationListSetsColoursAndUnits)
     ApplyHostColours({0x1}, 0);
     EXPECT_EQ(HostInterfaceColour(0), 0x1u);
     EXPECT_EQ(HostInterfaceColour(1), 0x7C6D5Bu) << "a short list keeps the rest";
+}
+
+// In metres the depth read-out takes the keel's depth from the boat's height and its keel offset,
+// rounded to the nearest metre, not the whole feet the stations read converted.
+TEST_F(ContainerTest, MetresDepthComesFromTheBoatsHeightAndKeel)
+{
+    ControllerDefinition d;
+    d.units = 1;
+    GameContainer& c = Make(&d);
+    struct Case {
+        double z;
+        float draught;
+        int32_t feet;
+        int64_t metres;
+    };
+    // 26.5 m of keel depth reads 87 ft, which would convert to 26 m.
+    const Case cases[] = {{-21.5, 5.0f, 87, 27}, {-10.2, 4.0f, 46, 14}, {-0.3, 6.0f, 20, 6}};
+    int second = 100;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.z);
+        MotionInit init;
+        init.z = k.z;
+        MotionModel motion(0, 0, &init);
+        ObjectRecord object{};
+        object.draught = k.draught;
+        own.Motion = &motion;
+        own.ObjectRec = &object;
+        own.Depth = k.feet;
+        Clock().timeOfDay = ++second;
+        c.UpdateClock();
+        EXPECT_EQ(c.ReadOutOf(7400)->GetValue(), k.metres);
+        own.Motion = nullptr;
+        own.ObjectRec = nullptr;
+    }
 }
 
 TEST_F(ContainerTest, CompressionWrapsAndIsRefusedWhilePausedOrInASession)
