@@ -108,7 +108,9 @@ void RunChatEntryDialog(GameContainer& container, int32_t command)
         return;
     const char* name = session->PlayerName(session->LocalPlayerId());
     auto* dialog = new ChatEntryDialog(&container, command, name ? name : "", container.w, container.h, TaskBarHeight());
+    container.SetOpenDialog(GameContainer::OpenDialog::Chat, dialog);
     const int32_t result = dialog->DoModal();
+    container.SetOpenDialog(GameContainer::OpenDialog::Chat, nullptr);
     delete dialog;
     if (result == kDialogOK)
         container.RefreshMessagesPanel(2);

@@ -151,7 +151,9 @@ void RunMissionStatus(GameContainer& container)
     DebugPrint("Mission status shown\n");
     {
         MissionStatusDialog status(&container, 1, 7790, container.w / 2 - 240, (container.h - TaskBarHeight()) / 2 - 195, 480, 390);
+        container.SetOpenDialog(GameContainer::OpenDialog::Status, &status);
         status.DoModal();
+        container.SetOpenDialog(GameContainer::OpenDialog::Status, nullptr);
     }
     PauseSinglePlayer(false);
 }
@@ -174,8 +176,10 @@ void RunEscapeMenu(GameContainer& container)
         PauseSinglePlayer(true);
         const bool canSave = g_canSave && g_save && g_canSave();
         EscapeMenu menu(&container, 1, 7770, width / 2 - 150, height / 2 - 110, 300, 220, ContainerHotkeys(), canSave);
+        container.SetOpenDialog(GameContainer::OpenDialog::Escape, &menu);
         if (menu.DoModal() == kDialogOK)
             choice = menu.choice;
+        container.SetOpenDialog(GameContainer::OpenDialog::Escape, nullptr);
         PauseSinglePlayer(false);
     }
     switch (choice) {

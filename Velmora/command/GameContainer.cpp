@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "Pravel/ControlBitmap.h"
+#include "Pravel/DialogWindow.h"
+#include "Pravel/FramedDialog.h"
 #include "Pravel/Font.h"
 #include "Pravel/PopUpButtonPanel.h"
 #include "Pravel/PopUpMenuPanel.h"
@@ -28,6 +30,7 @@
 #include "Velmora/goals/MissionGoals.h"
 #include "Velmora/goals/ScoreManager.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
@@ -35,6 +38,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "platform/ByteIO.h"
+#include "platform/window/AppWindow.h"
 #include "platform/window/WindowMessages.h"
 #include "simshared/EngineServices.h"
 #include "simshared/GameDatabaseRecords.h"
@@ -273,6 +277,7 @@ GameContainer::GameContainer(BaseWindow* parentWindow, const char* windowName, i
 {
     g_container = this;
     g_pauseCount = 0;
+    DialogHandCursor = 1;
     ApplyHostColours(definition ? definition->colours : std::vector<uint32_t>{}, definition ? definition->units : 0);
     SetRadioColourIndex(-1);
     GxLayer3Base* gx = GetGraphicsContext();
@@ -703,6 +708,10 @@ void GameContainer::EndMission(bool quiet)
     m_ended = true;
     ++m_endCount;
     ClosePanels(true);
+    CloseDialogs();
+    if (m_current == kNavScreen)
+        if (NavChartFrame* nav = GetNavChartFrame())
+            nav->CloseForMissionEnd();
     if (TimeManager* tm = GetTimeManager()) {
         tm->LockTotalTime();
         tm->SetEnginePauseRequest(false);
@@ -718,7 +727,18 @@ void GameContainer::EndMission(bool quiet)
         ShowScreen(7, true);
     RemoveSessionHooks();
     DestroyStationWindows();
+    // The chart and the entity view belong to this mission. The end may come from the chart's
+    // own command: they go once it has returned.
+    for (int32_t screen : {kScreenNavigation, kScreenEntView})
+        if (GetScreen(screen)) {
+            if (platform::AppWindow* window = Shell().mainWindow)
+                platform::PostWindowMessage(window, kDestroyScreenMessage, screen, 0);
+            else
+                DestroyScreen(screen);
+        }
+    FreeHostFonts();
     ClearNamedRecords();
+    DialogHandCursor = 0;
     if (g_session)
         g_session->GameRoomRequest(g_session->IsHost() ? 3 : 2, 0);
 }

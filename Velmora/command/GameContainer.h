@@ -16,6 +16,7 @@
 #include "Pravel/StaticText.h"
 #include "stations/StationPublic.h"
 
+class DialogWindow;
 class Font;
 class HotkeyTable;
 class MenuPopUp;
@@ -153,6 +154,11 @@ public:
     // The navigation screen, made when first needed; null when it cannot be.
     NavChartFrame* NavScreen();
     void ClosePanels(bool release);
+    // Cancels the escape menu, the mission status and the chat entry where one is open.
+    void CloseDialogs();
+    // The dialog of that kind runs (null: it closed); CloseDialogs cancels it.
+    enum class OpenDialog { Escape, Status, Chat };
+    void SetOpenDialog(OpenDialog kind, DialogWindow* dialog);
     bool IsAnyPanelOpen() const;
     void BuildOrdersPanel();
     void DeleteOrdersPanel();
@@ -241,6 +247,7 @@ private:
     int32_t m_shownLog = 0;
     int32_t m_current = kNavScreen;
     int32_t m_shownStation = 0;
+    DialogWindow* m_dialogs[3] = {};
     int32_t m_lastMinute = -1;
     int64_t m_lastSecond = -1;
     int32_t m_compression = 0;

@@ -321,6 +321,18 @@ void GameContainer::WMMouseMove(int32_t, int32_t) {}
 
 // ---- Panels ----------------------------------------------------------------------------------
 
+void GameContainer::SetOpenDialog(OpenDialog kind, DialogWindow* dialog)
+{
+    m_dialogs[static_cast<int>(kind)] = dialog;
+}
+
+void GameContainer::CloseDialogs()
+{
+    for (DialogWindow* dialog : m_dialogs)
+        if (dialog)
+            dialog->Cancel();
+}
+
 void GameContainer::ClosePanels(bool release)
 {
     const bool alive = Alive();

@@ -2,6 +2,8 @@
 // pause, timers, logs and chat, and its saved section.
 #include "Velmora/command/GameContainer.h"
 
+#include "Pravel/DialogWindow.h"
+#include "Pravel/FramedDialog.h"
 #include "Pravel/PopUpButtonPanel.h"
 #include "Pravel/PopUpMenuPanel.h"
 #include "Velmora/command/GameContainerTesting.h"
@@ -239,6 +241,24 @@ TEST_F(ContainerTest, EndMissionTwiceWorksOnce)
     c.EndMission(true);
     EXPECT_EQ(c.EndMissionCount(), 1);
     EXPECT_EQ(GetTimeManager()->TimeCompression(), 1);
+}
+
+// The mission's end closes what stands open over it: the dialogs of the escape menu, the status
+// and the chat are cancelled, and the dialogs' hand pointer, on while the container lives, is off.
+TEST_F(ContainerTest, EndMissionCancelsTheOpenDialogsAndTheHandPointer)
+{
+    GameContainer& c = Make();
+    EXPECT_EQ(DialogHandCursor, 1);
+    DialogWindow escape(&c, 1, 7770, 10, 10, 100, 80), chat(&c, 1, 7780, 10, 10, 100, 80), status(&c, 1, 7790, 10, 10, 100, 80);
+    c.SetOpenDialog(GameContainer::OpenDialog::Escape, &escape);
+    c.SetOpenDialog(GameContainer::OpenDialog::Chat, &chat);
+    c.SetOpenDialog(GameContainer::OpenDialog::Status, &status);
+    c.SetOpenDialog(GameContainer::OpenDialog::Status, nullptr); // closed before the end
+    c.EndMission(true);
+    EXPECT_EQ(escape.GetResult(), kDialogCancel);
+    EXPECT_EQ(chat.GetResult(), kDialogCancel);
+    EXPECT_EQ(status.GetResult(), 0) << "a closed dialog is left alone";
+    EXPECT_EQ(DialogHandCursor, 0);
 }
 
 TEST_F(ContainerTest, TimersAreUniqueByIdAndTheHostPollsUntilEveryoneIsMarked)

@@ -237,6 +237,18 @@ int32_t WaypointDialog::Validate()
     return 0;
 }
 
+namespace {
+FramedDialog* g_openEdit = nullptr;
+} // namespace
+
+bool MarkEditOpen() { return g_openEdit != nullptr; }
+
+void CancelMarkEdit()
+{
+    if (g_openEdit)
+        g_openEdit->Cancel();
+}
+
 bool EditMarkModally(MapMark& mark, BaseWindow* owner, NtdsMapView* map)
 {
     auto* text = dynamic_cast<TextMark*>(&mark);
@@ -264,7 +276,9 @@ bool EditMarkModally(MapMark& mark, BaseWindow* owner, NtdsMapView* map)
             markGone = true;
             open->Cancel();
         };
+        g_openEdit = open;
         dialog->DoModal();
+        g_openEdit = nullptr;
         if (!markGone)
             mark.closeEdit = nullptr;
     }

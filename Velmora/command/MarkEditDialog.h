@@ -72,3 +72,6 @@ private:
 // Opens the mark's edit and waits for it; false for a mark that has none. A route waypoint's
 // position entry needs the chart it stands on.
 bool EditMarkModally(MapMark& mark, BaseWindow* owner, NtdsMapView* map = nullptr);
+// Whether a mark's edit runs now, and its end as by Cancel.
+bool MarkEditOpen();
+void CancelMarkEdit();

@@ -9,6 +9,7 @@
 #include "Pravel/Font.h"
 #include "Pravel/ScreenSize.h"
 #include "Velmora/command/ClassifyDialog.h"
+#include "Velmora/command/MarkEditDialog.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/HostServices.h"
@@ -541,6 +542,14 @@ void NavWindow::CancelClassify()
 {
     if (platformLists)
         platformLists->CancelDialog();
+}
+
+bool NavWindow::IsEditing() const { return (platformLists && platformLists->DialogOpen()) || MarkEditOpen(); }
+
+void NavWindow::CancelEdits()
+{
+    CancelClassify();
+    CancelMarkEdit();
 }
 
 void NavWindow::OnTacticalObjectRemoved(TacticalObject* object)

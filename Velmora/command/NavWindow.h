@@ -91,9 +91,10 @@ public:
     int32_t HandleKeyCommand(int32_t command);
     void OpenMenuAtSelection();
     void Redraw();
-    // Mark edits and the classify dialog come with the map marks; none is ever open yet.
-    bool IsEditing() const { return false; }
-    void CancelEdits() {}
+    // A mark's edit or the classify dialog is open.
+    bool IsEditing() const;
+    // Cancels the classify dialog, then the mark's edit.
+    void CancelEdits();
     // The small layout while the window sits in the corner: no read-out, no map info lines.
     void SetSmallLayout(bool on);
     void ToggleReadout();
