@@ -228,6 +228,15 @@ void LaunchStation::SetFiringStatus(int32_t status, const char* where)
     m_firingStatus = status;
 }
 
+void LaunchStation::SetLoadedWeapon(int32_t index, bool returnOld)
+{
+    if (!m_inventory)
+        return;
+    if (const int32_t old = GetLoadedWeapon(); returnOld && old >= 0)
+        ReturnToStowage(old);
+    m_inventory->SetLoadedEntry(m_index, index);
+}
+
 int32_t LaunchStation::GetLoadedWeapon() const { return m_inventory ? m_inventory->GetLoadedEntry(m_index) : -1; }
 
 int32_t LaunchStation::GetLoadedWeaponId() const { return m_inventory ? m_inventory->GetLoadedWeaponId(m_index) : 0; }

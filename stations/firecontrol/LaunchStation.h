@@ -119,6 +119,9 @@ public:
     TargetRecord& TargetSlot() { return m_target; }
     void ClearTarget() { m_target = TargetRecord{}; }
 
+    // Loads type entry index (-1: none) at once; with returnOld the entry held before goes back to
+    // the station's stowage room.
+    void SetLoadedWeapon(int32_t index, bool returnOld);
     int32_t GetLoadedWeapon() const;
     int32_t GetLoadedWeaponId() const;
     int32_t GetPendingWeapon() const { return m_pending; }

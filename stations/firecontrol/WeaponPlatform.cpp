@@ -209,7 +209,7 @@ void WeaponPlatform::ReloadStationOfKind(int32_t kind)
 {
     for (auto it = m_stations.rbegin(); it != m_stations.rend(); ++it)
         if ((*it)->GetKind() == kind) {
-            m_holder.Inventory()->SetLoadedEntry((*it)->GetIndex(), 0);
+            (*it)->SetLoadedWeapon(0, true);
             return;
         }
 }

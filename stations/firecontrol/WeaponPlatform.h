@@ -63,7 +63,8 @@ public:
     void LoadWeaponState(SaveStreamInterface* stream, bool savedGame);
     // A launch the host acted on (reply 15621): kind << 16 | number, the new weapon id, flags.
     void LaunchAnswered(int32_t kindAndNumber, int32_t weaponId, int32_t flags);
-    // Reply 15631 with 1: the last station of that kind gets its first weapon entry.
+    // Reply 15631 with 1: the last station of that kind gets its first weapon entry, what it held
+    // going back to its stowage room.
     void ReloadStationOfKind(int32_t kind);
 
     int32_t GetStationCount() const { return static_cast<int32_t>(m_stations.size()); }

@@ -146,6 +146,31 @@ TEST(WeaponPlatformEnd, TheRemovalMessageResetsTheTubeThatLaunchedTheWeapon)
     EXPECT_EQ(word & 0xFFFF, 14);
 }
 
+// The rescue vehicle back aboard: the last rescue station takes its first entry again, and a
+// load it held meanwhile goes back to its stowage room, not overboard.
+TEST(WeaponPlatformEnd, ARescueVehicleBackAboardReturnsTheStationsOldLoad)
+{
+    struct Case {
+        const char* name;
+        int32_t heldBefore, roomAfter;
+    };
+    const Case cases[] = {{"empty after the launch", -1, 8}, {"holding a decoy", 0, 9}};
+    for (const Case& c : cases) {
+        SteppedPlatform p;
+        WeaponInventory& inventory = *p.platform.GetInventory();
+        // Station 17, the rescue station, shares the decoy launchers' list and room here.
+        StationRecord& rescue = *inventory.GetStationRecord(17);
+        rescue.typeList = 2;
+        rescue.room = 1;
+        rescue.loadedEntry = c.heldBefore;
+        ASSERT_EQ(p.platform.GetStation(17)->GetKind(), kDsrvStation);
+        ASSERT_EQ(inventory.CountInRoom(1, 902), 8);
+        p.platform.ReloadStationOfKind(kDsrvStation);
+        EXPECT_EQ(p.platform.GetStation(17)->GetLoadedWeapon(), 0) << c.name;
+        EXPECT_EQ(inventory.CountInRoom(1, 902), c.roomAfter) << c.name;
+    }
+}
+
 TEST(WeaponPlatformTargets, CanAssignTargetByCategoryAndClass)
 {
     BuiltInPlatform b;

@@ -33,7 +33,7 @@ TEST(LoadoutTool, PrintsTheSampleLoadoutAndCopiesItByteForByte)
 {
     const ProgramResult r = RunCommandLine(std::string(LOADOUT_TOOL) + " print " + SAMPLE_LOADOUT);
     ASSERT_EQ(r.status, 0);
-    EXPECT_TRUE(Has(r.out, "inventory format=1047 layout=firecontrol stations=18 lists=3 rooms=2 stock=3"));
+    EXPECT_TRUE(Has(r.out, "inventory format=1047 layout=firecontrol stations=18 lists=3 rooms=2 stock=4"));
     int kinds[7] = {};
     const std::regex station("station \\d+ kind=(\\d)");
     for (std::sregex_iterator it(r.out.begin(), r.out.end(), station), end; it != end; ++it)
@@ -46,14 +46,16 @@ TEST(LoadoutTool, PrintsTheSampleLoadoutAndCopiesItByteForByte)
     EXPECT_TRUE(Has(r.out, "station 9 kind=2 number=4 list=1 loaded=0 weapon=900 room=0"));
     EXPECT_TRUE(Has(r.out, "station 10 kind=2 number=5 list=1 loaded=-1 weapon=0 room=0"));
     EXPECT_TRUE(Has(r.out, "room 0 id=40 weapon=901 count=4"));
-    EXPECT_TRUE(Has(r.out, "stock 902 count=16"));
+    EXPECT_TRUE(Has(r.out, "stock 1412 count=8"));
+    EXPECT_TRUE(Has(r.out, "stock 1414 count=8"));
 
     ASSERT_EQ(RunCommandLine(std::string(LOADOUT_TOOL) + " copy " + SAMPLE_LOADOUT + " copy.lod").status, 0);
     EXPECT_EQ(ReadAll("copy.lod"), ReadAll(SAMPLE_LOADOUT));
 
     const ProgramResult named = RunCommandLine(std::string(LOADOUT_TOOL) + " print " + SAMPLE_LOADOUT + " --db " + SAMPLE_DIR);
     EXPECT_TRUE(Has(named.out, "node 900 category=2 name=\"Heavy torpedo\"")) << named.out;
-    EXPECT_TRUE(Has(named.out, "node 902 category=1 name=\"Decoy\""));
+    EXPECT_TRUE(Has(named.out, "node 1412 category=1 name=\"Noisemaker\""));
+    EXPECT_TRUE(Has(named.out, "node 1414 category=1 name=\"Bubble decoy\""));
 }
 
 TEST(LoadoutTool, ABadTextNamesItsLineAndAHostileFilePrintsTheBuiltInLoad)
