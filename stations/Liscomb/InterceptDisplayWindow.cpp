@@ -1,6 +1,7 @@
 // The intercept display and its intensity meter.
 #include "stations/Liscomb/InterceptDisplayWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,27 @@ _Action* AddInterceptText(_Action** actions, int32_t* count, int32_t target, con
 }
 
 } // namespace
+
+std::vector<RowSpan> TriangleRows(GxPoint a, GxPoint b, GxPoint c)
+{
+    std::vector<RowSpan> rows;
+    const int32_t top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+    const GxPoint edges[3][2] = {{a, b}, {b, c}, {c, a}};
+    for (int32_t y = top + 1; y < bottom; ++y) {
+        double left = 1e9, right = -1e9;
+        for (const auto& e : edges) {
+            const GxPoint p = e[0], q = e[1];
+            if (p.y == q.y || y < std::min(p.y, q.y) || y > std::max(p.y, q.y))
+                continue;
+            const double x = p.x + static_cast<double>(q.x - p.x) * (y - p.y) / (q.y - p.y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (left <= right)
+            rows.push_back({y, static_cast<int32_t>(std::lround(left)), static_cast<int32_t>(std::lround(right))});
+    }
+    return rows;
+}
 
 void ComputeInterceptPass(const PassiveDisplayReply& view, double now, InterceptPass& pass)
 {
@@ -92,6 +114,8 @@ void InterceptDisplayWindow::DrawWindow(GxImage3* target)
     layer->DrawLine(image, tip.x, tip.y, left.x, left.y);
     layer->DrawLine(image, left.x, left.y, right.x, right.y);
     layer->DrawLine(image, right.x, right.y, tip.x, tip.y);
+    for (const RowSpan& row : TriangleRows(tip, left, right))
+        layer->DrawLine(image, row.left, row.y, row.right, row.y);
     layer->PopDrawState();
 }
 

@@ -3,6 +3,7 @@
 // strongest signal. The intercept rows come from the host's sweep on the intercept mount.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "stations/GameObjects.h"
 #include "stations/Wexbase/DLLBaseWindow.h"
@@ -20,6 +21,14 @@ struct InterceptPass {
 // Walks the rows after the oldest up to the newest: a signal fades linearly over 10 s, and of two
 // on one bearing the brighter stays. Keeps the strongest of an earlier pass when none is brighter.
 void ComputeInterceptPass(const PassiveDisplayReply& view, double now, InterceptPass& pass);
+
+// The rows strictly between a triangle's top and bottom, each from its left edge to its right:
+// what fills the cursor marker inside its outline.
+struct RowSpan {
+    int32_t y, left, right;
+    bool operator==(const RowSpan&) const = default;
+};
+std::vector<RowSpan> TriangleRows(GxPoint a, GxPoint b, GxPoint c);
 
 // Its timer (150 ms) repaints it and refreshes the read-outs.
 class InterceptDisplayWindow : public DialWindow {

@@ -97,6 +97,23 @@ TEST(InterceptDisplay, OfTwoOnOneBearingTheBrighterStays)
     EXPECT_DOUBLE_EQ(pass.strongestTime, 100);
 }
 
+// The cursor marker is filled: every row between its apex and its base runs from edge to edge.
+TEST(InterceptDisplay, TheCursorTriangleIsFilledRowByRow)
+{
+    const std::vector<RowSpan> down = TriangleRows({10, 0}, {0, 10}, {20, 10});
+    ASSERT_EQ(down.size(), 9u) << "rows 1 to 9: the apex and the base are the outline's";
+    EXPECT_EQ(down.front(), (RowSpan{1, 9, 11}));
+    EXPECT_EQ(down[4], (RowSpan{5, 5, 15}));
+    EXPECT_EQ(down.back(), (RowSpan{9, 1, 19}));
+    // A marker turned sideways (cursor at 90 degrees): rows across its narrow height.
+    const std::vector<RowSpan> side = TriangleRows({85, 100}, {100, 92}, {100, 108});
+    ASSERT_EQ(side.size(), 15u);
+    EXPECT_EQ(side[7], (RowSpan{100, 85, 100}));
+    for (const RowSpan& r : side)
+        EXPECT_LE(r.left, r.right);
+    EXPECT_TRUE(TriangleRows({0, 5}, {10, 5}, {20, 5}).empty()) << "a flat triangle has no inside rows";
+}
+
 TEST(InterceptDisplay, ClicksOutsideTheOuterRadiusAreIgnored)
 {
     InterceptRig rig;
