@@ -21,6 +21,9 @@
 #include "Velmora/command/HostServices.h"
 #include "Velmora/command/MessageLog.h"
 #include "Velmora/command/MissionSoundWorld.h"
+#include "Velmora/sound/SoundLibrary.h"
+#include "Velmora/soundmanager/SoundEffects.h"
+#include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/command/NavWindow.h"
 #include "Velmora/command/MissionWorldView.h"
 #include "Velmora/command/NavChartFrame.h"
@@ -105,6 +108,25 @@ void PrintViewLines(double t)
     std::printf("camera %.1f %.1f %.1f %.1f %.1f %.1f %.1f %d\n", t, c.x, c.y, c.z, c.heading, c.pitch, c.roll, c.mode);
     for (const DrawnView& v : LastFrameViews())
         std::printf("view %s %d %d %d %d\n", v.name.c_str(), v.x, v.y, v.w, v.h);
+    std::fflush(stdout);
+}
+
+// "--sound-report": where the listener stands and faces (heading and pitch in degrees), then each
+// positioned effect and ambience loop playing, with its volume.
+void PrintSoundReport(double t)
+{
+    SoundManager* sound = GetSoundManager();
+    if (!sound)
+        return;
+    const SoundCamera& pose = sound->ListenerPose();
+    constexpr double kDegrees = 57.29577951307855;
+    std::printf("listener %.1f %.1f %.1f %.1f %.1f %.1f\n", t, pose.x, pose.y, pose.z, pose.heading * kDegrees, pose.pitch * kDegrees);
+    for (int32_t i = 0; i < kEffectChannels; ++i)
+        if (PlayHandle* play = sound->EffectChannel(i); play && IsPlayHandlePlaying(play))
+            std::printf("sound %.1f effect %d %s %d\n", t, i, sound->EffectChannelFile(i).c_str(), GetSoundVolume(play));
+    for (int32_t i = 0; i < kAmbientSlots; ++i)
+        if (PlayHandle* play = sound->AmbientChannel(i); play && IsPlayHandlePlaying(play))
+            std::printf("sound %.1f ambient %d %s %d\n", t, i, sound->AmbientChannelFile(i).c_str(), GetSoundVolume(play));
     std::fflush(stdout);
 }
 
@@ -482,6 +504,7 @@ void MissionServices::StartSim()
     reportEvery = Shell().options.reportEvery;
     endMissionAt = Shell().options.endMissionAt;
     navReportEvery = Shell().options.navReportEvery;
+    soundReportEvery = Shell().options.soundReportEvery;
     ::StartSim();
     if (m_manager && m_manager->scenario) {
         const ScenarioEntity* player = m_manager->GetEntityToControl();
@@ -542,6 +565,8 @@ void MissionServices::ResumeScheduleAt(double t)
         m_nextReport = NextMultipleAbove(t, reportEvery);
     if (navReportEvery > 0)
         m_nextNavReport = NextMultipleAbove(t, navReportEvery);
+    if (soundReportEvery > 0)
+        m_nextSoundReport = NextMultipleAbove(t, soundReportEvery);
 }
 
 double NextMultipleAbove(double t, double every) { return (std::floor(t / every) + 1.0) * every; }
@@ -659,6 +684,11 @@ void MissionServices::MissionFrame()
         while (t >= m_nextNavReport) {
             PrintNavReport(m_nextNavReport);
             m_nextNavReport += navReportEvery;
+        }
+    if (soundReportEvery > 0)
+        while (t >= m_nextSoundReport) {
+            PrintSoundReport(m_nextSoundReport);
+            m_nextSoundReport += soundReportEvery;
         }
     if (GameContainer* container = GetGameContainer())
         container->UpdateClock();

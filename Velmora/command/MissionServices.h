@@ -106,6 +106,7 @@ public:
     double reportEvery = 0;
     double endMissionAt = 0;
     double navReportEvery = 0; // "--nav-report S"
+    double soundReportEvery = 0; // "--sound-report S"
     std::vector<TimedPress> presses;
     std::vector<TimedSnapshot> snapshots;
 
@@ -120,5 +121,6 @@ private:
     size_t m_nextSnapshot = 0;
     double m_nextReport = 0;
     double m_nextNavReport = 0;
+    double m_nextSoundReport = 0;
     bool m_actedThisFrame = false; // an order or press ran in this frame
 };

@@ -6,16 +6,22 @@
 #include "Velmora/soundmanager/SoundManager.h"
 #include "Velmora/soundmanager/SoundServices.h"
 #include "Velmora/command/DLLHostWindow.h"
+#include "Velmora/command/MissionWorldView.h"
+#include "Velmora/command/NavEntView.h"
 #include "Velmora/command/StationRouter.h"
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/ConfigFile.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/ScreenTable.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SensorUnit.h"
 #include "Velmora/simclient/TacticalObject.h"
+#include "Velmora/world3d/Camera.h"
+#include "Velmora/world3d/WorldScene.h"
+#include "Velmora/world3d/WorldView.h"
 #include "simshared/GameDatabaseRecords.h"
 
 namespace {
@@ -37,6 +43,15 @@ const ClassRecord* ClassOfEntity(int32_t entityIndex, const GameDatabase** dbOut
     if (dbOut)
         *dbOut = db;
     return record ? db->GetClassRecord(record->classLink) : nullptr;
+}
+
+// The entity viewer, or the chart with its 3D pane's view, is the screen shown.
+bool WorldViewShown()
+{
+    const int32_t screen = CurrentScreen();
+    if (screen == kScreenEntView)
+        return GetScreen(kScreenEntView) != nullptr;
+    return screen == kScreenNavigation && GetNavInnerView() != nullptr;
 }
 
 } // namespace
@@ -138,6 +153,19 @@ bool MissionSoundWorld::CountryAndClass(int32_t entity, int32_t& country, int32_
 SoundCamera MissionSoundWorld::Camera() const
 {
     SoundCamera camera;
+    // The player hears from where a shown 3D view looks; with none, from the own ship.
+    WorldView* view = WorldViewShown() ? GetWorldView() : nullptr;
+    if (view && view->Scene()) {
+        const ::Camera& c = *view->Scene()->GetCamera();
+        camera.x = c.x, camera.y = c.y, camera.z = c.z;
+        camera.heading = c.heading * kPi / 180;
+        camera.pitch = c.pitch * kPi / 180;
+        if (c.followed && EntityTableReady())
+            for (auto& [id, e] : EntityTable())
+                if (e && MissionSceneObject(id) == c.followed)
+                    camera.followed = e;
+        return camera;
+    }
     EntityMirror* own = OwnEntity();
     if (!own)
         return camera;

@@ -22,7 +22,8 @@ public:
     uint16_t OwnShipMaxSpeed() const override;
     int32_t OwnShipEntity() const override;
     bool CountryAndClass(int32_t entity, int32_t& country, int32_t& classType) const override;
-    // No 3D world view yet: the camera rides on the own ship.
+    // The camera of the 3D view the player looks through (the entity viewer, the chart's 3D
+    // pane), the own ship while none shows.
     SoundCamera Camera() const override;
     bool ShowTruth() const override;
     int32_t OwnSide() const override;

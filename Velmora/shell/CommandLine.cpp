@@ -295,6 +295,8 @@ const Option kOptions[] = {
      .period = &Options::reportEvery},
     {.names = "nav-report", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "S",
      .help = "the navigation screen's chart objects and read-out each S s", .period = &Options::navReportEvery},
+    {.names = "sound-report", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "S",
+     .help = "the sound listener's place and the sounds it mixes each S s", .period = &Options::soundReportEvery},
     {.names = "replay-report", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "S",
      .help = "the debrief replay's clock and drawn objects each S s", .period = &Options::replayReportEvery},
     {.names = "end-mission", .values = 1, .twoDashes = true, .group = kHeadless, .arguments = "T",

@@ -55,6 +55,7 @@ struct CommandLineOptions {
     int32_t follow = 0;      // "--follow ID": the 3D views follow platform ID
     bool combatLog = false;  // "--combat-log": launches, damage and removals on standard output
     double navReportEvery = 0; // "--nav-report S": the navigation screen's objects and read-out
+    double soundReportEvery = 0; // "--sound-report S": the sound listener's place and the sounds it mixes
     double replayReportEvery = 0; // "--replay-report S": the debrief replay's clock and drawn objects
     std::vector<std::string> presses;   // "--press T,STATION,ID,VALUE" as given
     std::vector<std::string> snapshots; // "--snapshot T,NAME" as given
