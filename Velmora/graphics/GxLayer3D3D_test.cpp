@@ -413,7 +413,10 @@ TEST_F(LayerTest, QuadClearFillsTheViewportWithTheClearColour)
     r->SetViewport(10, 20, 30, 40);
     r->clearColour = 0xFF0000FF; // ARGB blue
     TextureRef* before = r->TopTexture(0);
+    // The quad is drawn, as every clear, inside a scene.
+    r->BeginScene();
     r->Clear(2);
+    r->EndScene();
     EXPECT_EQ(r->TopTexture(0), before) << "the clear pops what it pushed";
     GxImage3* screen = layer.LockScreen();
     EXPECT_EQ(At(screen, 10, 20), 0x001F);

@@ -638,22 +638,21 @@ void GxRendererD3D8::SetCameraView(float x, float y, float z, float roll, float 
 
 void GxRendererD3D8::DrawScreenRect(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, uint32_t colour)
 {
-    // An untextured flat quad over the screen: filled straight into the back buffer, which is
-    // where the quad would land.
-    Surface* bb = GetBackBuffer();
-    if (!bb)
-        return;
-    const SurfaceDesc d = bb->GetDesc();
-    const uint32_t bpp = BytesPerPixel(d.format);
-    x2 = std::min(x2, d.width);
-    y2 = std::min(y2, d.height);
-    const uint32_t value = PackArgb(d.format, colour);
-    for (uint32_t y = y1; y < y2; ++y)
-        for (uint32_t x = x1; x < x2; ++x)
-            std::memcpy(bb->Bits() + static_cast<size_t>(y) * bb->Pitch() + static_cast<size_t>(x) * bpp, &value, std::min<uint32_t>(bpp, 4));
-    bb->dirty = true;
-    bb->Release();
-    primitiveCount += 2;
+    // An opaque quad over the screen through the screen mesh, with whatever texture stage 0 holds.
+    PushRenderState();
+    PushTextureStages();
+    SetZWrite(0);
+    SetZTest(0);
+    SetBlendMode(0);
+    const float l = static_cast<float>(x1), t = static_cast<float>(y1), r = static_cast<float>(x2), b = static_cast<float>(y2);
+    const GxScreenVertex corners[4] = {{l, t, 1.0f, 1.0f, colour, 0, 0, 0},
+                                       {r, t, 1.0f, 1.0f, colour, 0, 0, 0},
+                                       {r, b, 1.0f, 1.0f, colour, 0, 0, 0},
+                                       {l, b, 1.0f, 1.0f, colour, 0, 0, 0}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    DrawScreenMesh(corners, 4, indices, 6, 0);
+    PopTextureStages();
+    PopRenderState();
 }
 
 void GxRendererD3D8::PushTexture(TextureRef* texture, int32_t stage)

@@ -148,6 +148,35 @@ TEST_F(DrawProbe, BlendModesOverAKnownBackground)
     r.PopTexture(2);
 }
 
+// A screen rectangle goes through the screen mesh: opaque whatever blend mode is set, tinted by
+// the texture on top of stage 0, and the states as they were afterwards.
+TEST_F(DrawProbe, AScreenRectangleIsAnOpaqueQuadOfTheTopTexture)
+{
+    const uint32_t colour = 0x40C06010;
+    struct Case {
+        const char* what;
+        uint32_t texel;
+    };
+    const Case cases[] = {{"untextured", 0}, {"over a grey texture", 0xFF808080}};
+    for (const Case& c : cases) {
+        r.EndScene();
+        Begin();
+        TextureRef tint = MakeTexture(c.what, {c.texel, c.texel, c.texel, c.texel});
+        r.PushTexture(c.texel ? &tint : nullptr, 0);
+        r.SetBlendMode(2);
+        r.SetZWrite(1);
+        const auto before = r.TopRenderState();
+        r.DrawScreenRect(4, 4, 12, 12, colour);
+        EXPECT_EQ(r.TopRenderState().w[0], before.w[0]) << c.what << ": the render state comes back";
+        r.PopTexture(0);
+        const Rgb s = Channels(colour);
+        const double k = c.texel ? 0x80 / 255.0 : 1.0;
+        ExpectNear(Pixel(8, 8), {s.r * k, s.g * k, s.b * k}, c.what);
+        ExpectNear(Pixel(20, 20), Channels(kBackground), std::string("outside, ") + c.what);
+    }
+    r.SetBlendMode(0);
+}
+
 TEST_F(DrawProbe, AlphaTestPassesFrom207)
 {
     r.SetBlendMode(1);
