@@ -325,6 +325,8 @@ namespace {
 template <typename Visit>
 void WalkTree(const std::vector<J3dNode>& nodes, Visit visit)
 {
+    // Depth first: a node, then its children, then its next sibling; each item carries the
+    // running offset of its parent.
     struct Item {
         int32_t node;
         float offset[3];
@@ -333,13 +335,13 @@ void WalkTree(const std::vector<J3dNode>& nodes, Visit visit)
     while (!pending.empty()) {
         const Item it = pending.back();
         pending.pop_back();
-        for (int32_t i = it.node; i >= 0; i = nodes[static_cast<size_t>(i)].nextSibling) {
-            const J3dNode& n = nodes[static_cast<size_t>(i)];
-            const float running[3] = {it.offset[0] + n.offset[0], it.offset[1] + n.offset[1], it.offset[2] + n.offset[2]};
-            visit(n, running);
-            if (n.firstChild >= 0)
-                pending.push_back({n.firstChild, {running[0], running[1], running[2]}});
-        }
+        if (it.node < 0)
+            continue;
+        const J3dNode& n = nodes[static_cast<size_t>(it.node)];
+        const float running[3] = {it.offset[0] + n.offset[0], it.offset[1] + n.offset[1], it.offset[2] + n.offset[2]};
+        visit(n, running);
+        pending.push_back({n.nextSibling, {it.offset[0], it.offset[1], it.offset[2]}});
+        pending.push_back({n.firstChild, {running[0], running[1], running[2]}});
     }
 }
 

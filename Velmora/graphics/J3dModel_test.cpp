@@ -307,6 +307,50 @@ TEST_F(ModelFixture, NearestRayHitIsTheSmallestDistanceAndItsNode)
     EXPECT_FALSE(m.IntersectSegment(away, direction, &count, points, 4, true));
 }
 
+// The tree is walked depth first: a node's children come before its next sibling, so the hits
+// are listed in that order and, of two at one distance, the child's is the one kept.
+TEST_F(ModelFixture, RayHitsFollowTheTreeChildrenBeforeSiblings)
+{
+    // Hull at height 10 with two children: Keel (off the ray, at x 5, height 2) holding Flag
+    // (brought back onto the ray at height 3), and Keel's sibling Mast at the given height.
+    auto build = [](float mastZ) {
+        Builder b;
+        const int32_t hull = b.Node("Hull", 0, 0, 10, 2);
+        const int32_t keel = b.Node("Keel", 5, 0, -8, 1);
+        const int32_t flag = b.Node("Flag", -5, 0, 1, 1);
+        const int32_t mast = b.Node("Mast", 0, 0, mastZ - 10, 1);
+        b.d.nodes[hull].firstChild = keel;
+        b.d.nodes[keel].firstChild = flag;
+        b.d.nodes[keel].nextSibling = mast;
+        return b.Bytes();
+    };
+    const float direction[3] = {0, 0, 1};
+    float points[16][3] = {};
+    int32_t count = 0;
+    g_files["tree"] = build(6);
+    J3dModel listed("tree", &r);
+    ASSERT_TRUE(listed.loaded);
+    const float below[3] = {0.3f, 0.2f, -5};
+    ASSERT_TRUE(listed.IntersectSegment(below, direction, &count, points, 16, false));
+    std::vector<float> heights;
+    for (int32_t i = 0; i < count; ++i)
+        if (heights.empty() || std::fabs(heights.back() - points[i][2]) > 1e-3f)
+            heights.push_back(points[i][2]);
+    const std::vector<float> expected = {10, 3, 6}; // the hull, the keel's flag, then the mast
+    ASSERT_EQ(heights.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(heights[i], expected[i], 1e-3f) << i;
+    g_files["tie"] = build(3);
+    J3dModel tie("tie", &r);
+    ASSERT_TRUE(tie.loaded);
+    const float above[3] = {0.3f, 0.2f, 1};
+    count = 0;
+    ASSERT_TRUE(tie.IntersectSegment(above, direction, &count, points, 16, true));
+    ASSERT_NE(tie.HitNode(), nullptr);
+    EXPECT_STREQ(tie.HitNode()->name, "Flag") << "the flag and the mast at one distance: the flag is met first";
+    EXPECT_NEAR(points[0][2], 3, 1e-4f);
+}
+
 TEST_F(ModelFixture, BoxesCollideWhenTheyOverlapAndNotApart)
 {
     Builder b;
