@@ -73,10 +73,10 @@ const uint8_t* SolutionChartTerrain::IceThickness(size_t* size)
     return *size ? sm.GetIceThickness().data() : nullptr;
 }
 
-// The terrain manager keeps no auxiliary overlay yet.
+// The auxiliary overlay is the terrain manager's ice byte buffer.
 const uint8_t* SolutionChartTerrain::AuxiliaryOverlay(size_t* size, int32_t* cols, int32_t* rows)
 {
-    *size = 0;
-    *cols = *rows = 0;
-    return nullptr;
+    const uint8_t* bytes = sm.GetBuffer(cols, rows);
+    *size = bytes ? static_cast<size_t>(*cols) * static_cast<size_t>(*rows) : 0;
+    return bytes;
 }

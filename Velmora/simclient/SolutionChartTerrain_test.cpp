@@ -6,6 +6,7 @@
 #include "Velmora/media/dem/DemGrid.h"
 #include "Velmora/simclient/FractalDetail.h"
 #include "Velmora/simclient/SolutionManager.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -53,6 +54,35 @@ TEST(SolutionChartTerrain, QueriesGoToTheTerrainManager)
     size_t size = 0;
     ASSERT_NE(t.IceThickness(&size), nullptr);
     EXPECT_EQ(size, 9u);
+    FreeFractalDetail();
+}
+
+// The chart's auxiliary overlay is the ice byte buffer of the area's ice, loaded with the ice
+// flags a mission uses: the low byte of every ice-grid sample, as many as its cells.
+TEST(SolutionChartTerrain, TheAuxiliaryOverlayIsTheIceByteBuffer)
+{
+    SolutionManager sm(platform::JoinPath(VELMORA_BINARY_DIR, "sample/disc/world"));
+    if (!sm.Loaded())
+        GTEST_SKIP() << "no sample install in this build";
+    SolutionChartTerrain t(sm);
+    size_t size = 99;
+    int32_t cols = -1, rows = -1;
+    EXPECT_EQ(t.AuxiliaryOverlay(&size, &cols, &rows), nullptr) << "no area loaded";
+    EXPECT_EQ(size, 0u);
+    // The Arctic in March: under ice.
+    ASSERT_TRUE(sm.LoadArea(80, 20, 2, 7, 3, false, "", ""));
+    const uint8_t* bytes = t.AuxiliaryOverlay(&size, &cols, &rows);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_NE(sm.GetIceGrid(), nullptr);
+    EXPECT_EQ(cols, sm.GetIceGrid()->width);
+    EXPECT_EQ(rows, sm.GetIceGrid()->height);
+    ASSERT_EQ(size, static_cast<size_t>(cols) * static_cast<size_t>(rows));
+    for (size_t k = 0; k < size; k += 97)
+        EXPECT_EQ(bytes[k], static_cast<uint8_t>(sm.GetIceGrid()->samples[k] & 0xFF)) << k;
+    // Ice loaded without the buffer's flag leaves the chart none.
+    ASSERT_TRUE(sm.LoadIceData(3, 3));
+    EXPECT_EQ(t.AuxiliaryOverlay(&size, &cols, &rows), nullptr);
+    EXPECT_EQ(size, 0u);
     FreeFractalDetail();
 }
 

@@ -262,6 +262,8 @@ bool SolutionManager::LoadIceData(int iceFlags, int month)
         m_iceBytes.resize(m_ice->samples.size());
         for (size_t k = 0; k < m_ice->samples.size(); ++k)
             m_iceBytes[k] = static_cast<uint8_t>(m_ice->samples[k] & 0xFF);
+        m_iceColumns = m_ice->width;
+        m_iceRows = m_ice->height;
     }
     if ((iceFlags & 2) && !m_prebuilt) {
         // One thickness byte per elevation cell: the ice grid's concentration turned into floes of
@@ -275,6 +277,14 @@ bool SolutionManager::LoadIceData(int iceFlags, int month)
     if (!(iceFlags & 1))
         m_ice.reset();
     return true;
+}
+
+const uint8_t* SolutionManager::GetBuffer(int32_t* columns, int32_t* rows) const
+{
+    const bool whole = !m_iceBytes.empty() && static_cast<size_t>(m_iceColumns) * static_cast<size_t>(m_iceRows) == m_iceBytes.size();
+    *columns = whole ? m_iceColumns : 0;
+    *rows = whole ? m_iceRows : 0;
+    return whole ? m_iceBytes.data() : nullptr;
 }
 
 void SolutionManager::SetGrids(std::unique_ptr<DemGrid> elevation, std::unique_ptr<DemGrid> ice,

@@ -39,6 +39,9 @@ public:
     const DemGrid* GetElevationGrid() const { return m_elevation.get(); }
     const DemGrid* GetIceGrid() const { return m_ice.get(); }
     const std::vector<uint8_t>& GetIceThickness() const { return m_thickness; }
+    // The ice byte buffer (the low byte of each ice-grid sample) and its columns and rows; null
+    // while the area's ice was loaded without it.
+    const uint8_t* GetBuffer(int32_t* columns, int32_t* rows) const;
     // Installs grids made elsewhere (tests, the editor); the factors follow the elevation grid.
     void SetGrids(std::unique_ptr<DemGrid> elevation, std::unique_ptr<DemGrid> ice, std::vector<uint8_t> thickness,
                   std::unique_ptr<DemGrid> types);
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<DemGrid> m_elevation, m_ice, m_typeGrid;
     std::vector<uint8_t> m_thickness;
     std::vector<uint8_t> m_iceBytes;
+    int32_t m_iceColumns = 0, m_iceRows = 0;
     double m_factorX = 0, m_factorY = 0;
     double m_cellSize = 0;
 };
