@@ -106,11 +106,11 @@ private:
     DLLGetUniqueDLLIDFunction m_getId = nullptr;
 };
 
-// Where the station's requests go after the host window: the station-router work installs the
-// game's router; until then they are dropped.
+// Where the station's requests go after the host window: the game's station router (tests install
+// their own); without one they are dropped.
 using StationActionRouter = int32_t (*)(class StationWindow* window, _Action* record, int32_t code);
 void SetStationActionRouter(StationActionRouter router);
-// Reported user actions (the mission goals listen; until they exist nothing does).
+// Reported user actions (the running mission's goals listen; without a reporter nothing does).
 using UserActionReporter = void (*)(class StationWindow* window, int32_t code, const _Action* record);
 void SetUserActionReporter(UserActionReporter reporter);
 // A user action the game itself reports for a station (a launch's 15633).

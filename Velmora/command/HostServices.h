@@ -31,8 +31,8 @@ uint32_t StationRandomState();
 // 0 when no such station is loaded.
 int32_t SendActionsToStation(int32_t station, _Action* action, int32_t type);
 
-// The router of the game's requests (station -1). The station-router work installs the real one;
-// until then only the saved-mission request 541 is answered (StationRestoreRecord).
+// The router of the game's requests (station -1), the game's own once InstallStationRouter ran; without one only
+// the saved-mission request 541 is answered (StationRestoreRecord).
 using HostActionRouter = int32_t (*)(_Action* action, int32_t count);
 void SetHostActionRouter(HostActionRouter router);
 int32_t RouteHostActions(_Action* action, int32_t count);

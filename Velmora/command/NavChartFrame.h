@@ -13,7 +13,7 @@ class NavChartFrame;
 class NavWindow;
 class SaveStreamInterface;
 
-// The 3D pane's operations the frame uses; the pane itself comes with the 3D views.
+// The 3D pane's operations the frame uses (the pane is NavEntView, made through the factory).
 class NavPane : public BaseWindow {
 public:
     using BaseWindow::BaseWindow;

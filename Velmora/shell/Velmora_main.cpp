@@ -133,7 +133,8 @@ private:
     double m_hashEvery = 0, m_nextHash = 0;
 };
 
-// The terrain manager stands for now as the world elevation database being open.
+// The load sequence's terrain check: the world elevation database opens (each mission loads its
+// own terrain manager over its area, and the editor and the replay theirs).
 class GameServices final : public MissionServices {
 public:
     bool CreateTerrainManager() override
