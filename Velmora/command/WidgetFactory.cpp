@@ -40,7 +40,7 @@ namespace {
 constexpr int32_t kMaxElementType = 29;
 constexpr int32_t kNavPlotElement = 14002;
 
-// The element types whose control classes exist; the others build null until theirs do.
+// The makers of the element types that build a control.
 BaseWindow* MakeStaticText(BaseWindow* parent, WidgetDefinition& d, Font* font)
 {
     auto* text = new StaticText(parent, d.id, d.x, d.y, d.text, font, nullptr, d.colour2, 0, d.style);

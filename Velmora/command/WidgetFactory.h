@@ -12,8 +12,8 @@ class BaseWindow;
 class Font;
 
 // Builds the widget of one element type as a child of parent, or null; window types build
-// BaseWidget-derived controls. The factory keeps one
-// maker per type; a type whose control class does not exist yet has none and builds null.
+// BaseWidget-derived controls. The factory keeps one maker per type; the types that build nothing
+// (7, 19, 20, and the member lists 10 and 26, which it handles itself) have none.
 using WidgetMaker = BaseWindow* (*)(BaseWindow* parent, WidgetDefinition& definition, Font* font);
 // The parameter block that the parameter field of a combo box (3), spin control (4) or list (6) may
 // point to: pointer-sized words, texts as pointers; a null text word keeps the default.

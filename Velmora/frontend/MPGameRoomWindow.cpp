@@ -239,7 +239,7 @@ void MPGameRoomWindow::UpdateButtons()
     view.scenarioLoaded = SessionScenarioLoaded();
     view.chosenHullId = ChosenSessionHull();
     GameRoomButtons b = UpdateGameRoomButtons(view);
-    // The room opens no options of a session yet: the button stays off.
+    // Options stays off: the README lists it among what the game does not do.
     b.options = false;
     const std::pair<int32_t, bool> states[] = {{kMission, b.mission}, {kOptions, b.options}, {kPlay, b.play},
                                                {kReady, b.ready},     {kBrief, b.brief},     {kLoadout, b.loadout}};

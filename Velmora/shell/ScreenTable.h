@@ -1,5 +1,5 @@
 // The table of front-end screens by number (0 to 23): creating, showing and destroying them.
-// Screens not built yet have no entry: showing one keeps the current screen.
+// A number without a screen has no entry: showing it keeps the current screen.
 #pragma once
 #include <cstdint>
 
