@@ -276,6 +276,7 @@ void ShipControl::SetRoute(RouteRecord* record)
     waypointDistance = -1;
     if (!record) {
         route = nullptr;
+        legKnown = false;
         return;
     }
     if (record->mode > 3)
@@ -295,6 +296,17 @@ void ShipControl::FollowRoute()
     if (captureRadius < 0)
         captureRadius = Object()->turningRadius * 0.5 * 0.9144;
     const RouteWaypoint first = route->waypoints[0];
+    if (!legKnown || first.id != legWaypoint) {
+        if (!legKnown) {
+            legFromX = st.x;
+            legFromY = st.y;
+        }
+        legKnown = true;
+        legWaypoint = first.id;
+        legCourse = BearingTo(first.x - legFromX, first.y - legFromY);
+        legFromX = first.x;
+        legFromY = first.y;
+    }
     const double d = Range2D(first.x - st.x, first.y - st.y);
     bool passed = d <= 92;
     if (!passed && d <= captureRadius) {
@@ -311,7 +323,16 @@ void ShipControl::FollowRoute()
         if (host.removeMapObject)
             host.removeMapObject(first.id);
     }
-    if (!route || route->count <= 0 || !route->waypoints || !host.worldToMap)
+    if (!route || route->count <= 0 || !route->waypoints) {
+        // Just past the last waypoint its bearing has turned round: the route ends on the course
+        // of its last leg, not on the turn back toward the waypoint it already passed.
+        if (passed) {
+            legKnown = false;
+            SetOrderedCourse(static_cast<int32_t>(std::lround(legCourse)) % 360);
+        }
+        return;
+    }
+    if (!host.worldToMap)
         return;
     int32_t ox = 0, oy = 0, wx = 0, wy = 0;
     host.worldToMap(st.x, st.y, &ox, &oy);

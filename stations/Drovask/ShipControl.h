@@ -79,6 +79,11 @@ public:
     RouteRecord* route = nullptr;
     bool routeFollowing = false;
     double waypointDistance = -1, surfacedThreshold = -1, captureRadius = -1;
+    // The leg to the next waypoint: which waypoint, and its course from the one before it (from the
+    // boat, for a route's first). Past the last waypoint the boat holds it.
+    int32_t legWaypoint = 0;
+    bool legKnown = false;
+    double legFromX = 0, legFromY = 0, legCourse = 0;
     int32_t diveStep = 0, surfaceStep = 0;
     double diveStepTime = 0, surfaceStepTime = 0;
     int32_t sentCourse = -1, sentSpeed = -1, sentDepth = -1;

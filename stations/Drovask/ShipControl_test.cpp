@@ -73,6 +73,18 @@ void RemoveMapObject(int32_t id)
     }
 }
 
+// The helm follows a route that the host resends at each removal.
+void FollowResentRoute(ShipControl& c, std::vector<RouteWaypoint> points)
+{
+    auto first = std::make_unique<ResentRoute>();
+    first->points = std::move(points);
+    first->record = {1, static_cast<int32_t>(first->points.size()), first->points.data()};
+    g_route = &first->record;
+    g_resendTo = &c;
+    g_sent = std::move(first);
+    c.SetRoute(g_route);
+}
+
 class ShipControlTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -502,13 +514,7 @@ TEST_F(ShipControlTest, ARouteResentByTheHostIsFollowedToItsEnd)
 {
     // Three waypoints north of the boat; the host frees each record it replaces, so a read of the
     // old one after the removal is a use after free (the sanitizer build sees it).
-    auto first = std::make_unique<ResentRoute>();
-    first->points = {{21, 0, 1000}, {22, 0, 2000}, {23, 0, 3000}};
-    first->record = {1, 3, first->points.data()};
-    g_route = &first->record;
-    g_resendTo = &c;
-    g_sent = std::move(first);
-    c.SetRoute(g_route);
+    FollowResentRoute(c, {{21, 0, 1000}, {22, 0, 2000}, {23, 0, 3000}});
     for (double y : {1000.0, 2000.0, 3000.0, 3500.0}) {
         motion.state.y = y;
         c.FollowRoute();
@@ -520,6 +526,24 @@ TEST_F(ShipControlTest, ARouteResentByTheHostIsFollowedToItsEnd)
     EXPECT_NEAR(c.orderedCourse, 0, 1);
     c.FollowRoute(); // nothing left to follow
     EXPECT_EQ(g_removed.size(), 3u);
+}
+
+TEST_F(ShipControlTest, ARouteEndsOnItsLastLegsCourseNotTheTurnBack)
+{
+    // East along y = 0 through two waypoints. Just past the last one (100 m on, inside the capture
+    // radius) its bearing is west, and only when the range opens is it passed: the boat then holds
+    // the leg's 090, whatever the tick before ordered.
+    FollowResentRoute(c, {{31, 1000, 0}, {32, 2000, 0}});
+    for (double x : {0.0, 1000.0, 1500.0, 2100.0}) {
+        motion.state.x = x;
+        c.FollowRoute();
+    }
+    EXPECT_EQ(g_removed, std::vector<int32_t>{31});
+    motion.state.x = 2150;
+    c.FollowRoute(); // range opening: passed, and no route left
+    EXPECT_EQ(g_removed, (std::vector<int32_t>{31, 32}));
+    EXPECT_EQ(c.route, nullptr);
+    EXPECT_EQ(c.orderedCourse, 90);
 }
 
 TEST_F(ShipControlTest, BothPointsOnOnePixelGiveNoCourse)
