@@ -29,6 +29,7 @@
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/OwnShip.h"
 #include "Velmora/simclient/SensorUnit.h"
+#include "Velmora/simclient/SessionRelay.h"
 #include "Velmora/simclient/SoundSpeedProfile.h"
 #include "Velmora/simclient/TacticalObject.h"
 #include "stations/GameObjects.h"
@@ -126,11 +127,14 @@ void Launch(_Action* a)
     if (const auto* sound = reinterpret_cast<const char*>(a->pointer); sound && *sound && g_world.launchSound)
         g_world.launchSound(sound, launch.x, launch.y, launch.z);
     // The entity first, so that its motion has a target: it starts at the launcher, not at the
-    // origin, from this frame on.
-    EntityMirror* made = HandlePlatformInfoMsg(info, false, false, 1);
+    // origin, from this frame on. The host tells every player of its own launches; a client's
+    // reach the others through the host, which mirrors them when its engine gets them.
+    const SessionRelay* session = GetSessionRelay();
+    const bool relay = session && session->IsHost();
+    EntityMirror* made = HandlePlatformInfoMsg(info, relay, false, 1);
     if (made) {
-        HandleMotionStateMsg(state, false);
-        HandleMotionPositionMsg(velocity, false);
+        HandleMotionStateMsg(state, relay);
+        HandleMotionPositionMsg(velocity, relay);
         made->FormatTrackNumber(static_cast<int>(a->target & 0xFFFF), static_cast<int>((a->target >> 16) & 0xFFFF));
         a->pointer = made->id;
     }

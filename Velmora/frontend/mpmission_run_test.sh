@@ -8,7 +8,10 @@
 # both boats; the host quits at 40 s and the client is told and quits on its own); menu (the host
 # hosts from the main menu, the client joins with -join: the rooms name the same connection, and
 # both boats have the sea floor under their keels);
-# select (the host chooses the mission on the selection screen opened from the room); leave (the
+# select (the host chooses the mission on the selection screen opened from the room); fight (each
+# player fires a torpedo at the other's boat: both machines list both torpedoes from their launch
+# at the same places and speeds, both hit, both leave every list, and the debrief names them, as
+# a one-player game runs the same captain's shot); leave (the
 # client chats to all through the task bar's dialog and leaves by the mission's end command; the
 # host is told); missing (the client's install lacks Duel: box 1555 after the host's choice, and
 # no mission).
@@ -121,6 +124,25 @@ same_platforms() {
       }'
 }
 
+# A torpedo from tube 1 at the other boat, as the target display's crew designates it, in
+# Duel's first minute.
+fire=(--combat-log --crew firecontrol,100 --select 10,9090,14198,2 --press 11,9090,14103,0 --order 15,563617708,0)
+
+# Rows of platform ID in a report file, from the first report after its launch: "T X Y Z COURSE
+# KNOTS".
+weapon_rows() { awk -v id="$2" '$1 ~ /^[0-9]+\.[0-9]$/ && NF >= 10 && $2 == id { print $1, $5, $6, $7, $8, $9 }' "$1" | sort -un; }
+
+# Two files of weapon rows hold the same times, each place within 1 m, depth within 1 m, course
+# within 1 degree and speed within half a knot.
+same_runs() {
+  join <(sort "$1") <(sort "$2") | awk -v n1="$(wc -l <"$1")" -v n2="$(wc -l <"$2")" '
+    function abs(v) { return v < 0 ? -v : v }
+    { n++; dc = abs($5 - $10); if (dc > 180) dc = 360 - dc
+      if (sqrt(($2 - $7) ^ 2 + ($3 - $8) ^ 2) > 1 || abs($4 - $9) > 1 || dc > 1 || abs($6 - $11) > 0.5) { print "differs", $0; bad = 1 } }
+    END { if (n != n1 || n != n2) { print "reported at different times:", n1, n2, "rows, " n " in common"; bad = 1 }
+          print "compared", n; exit bad }'
+}
+
 make_install host
 make_install client
 [ "$case" = missing ] && rm -f client/scenario/Duel.mp
@@ -138,6 +160,9 @@ elif [ "$case" = select ]; then
   { click 26000 80 130; click 29000 700 570; } >host/events.txt
   run_game host -host -name Alda --events events.txt --mp-do "wait-players 2" --mp-do wait-ready --mp-do play \
     --mp-do "at 10" --mp-do quit
+elif [ "$case" = fight ]; then
+  run_game host -host -name Alda "${fire[@]}" --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" \
+    --mp-do wait-ready --mp-do play --mp-do "at 140" --mp-do quit
 else
 run_game host -host -name Alda --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" --mp-do wait-ready \
   --mp-do "chat hello" --mp-do play --mp-do "at 20" --mp-do "chat under way" --mp-do "at 40" --mp-do quit
@@ -190,6 +215,55 @@ mission)
   done
   check_keel host
   check_keel client
+  ;;
+fight)
+  run_game client -join 127.0.0.1 -name Brisk "${fire[@]}" --mp-do "claim 2" --mp-do ready --mp-do wait-lost --mp-do quit
+  client_pid=$!
+  await_games host client
+  # Each machine launched its own torpedo; the host's id and the client's.
+  hid=$(awk '$1 == "launch" { print $3; exit }' host.txt)
+  cid=$(awk '$1 == "launch" { print $3; exit }' client.txt)
+  [ -n "$hid" ] && [ -n "$cid" ] && [ "$hid" != "$cid" ] || fail "no torpedo from each player: host '$hid', client '$cid'"
+  for id in $hid $cid; do
+    for game in host client; do
+      weapon_rows $game.txt $id >$game.$id
+      # Listed from its launch to its hit, running at the weapon's speed, not the boat's 5 kn.
+      [ "$(wc -l <$game.$id)" -ge 5 ] || fail "the $game lists torpedo $id at $(wc -l <$game.$id) reports"
+      awk '$6 > 40 { fast = 1 } END { exit !fast }' $game.$id || fail "torpedo $id never ran on the $game: $(tr '\n' ' ' <$game.$id)"
+      # It hits, and leaves the list.
+      removed=$(awk -v id=$id '$1 == "removed" && $3 == id { print $2; exit }' $game.txt)
+      [ -n "$removed" ] || fail "torpedo $id never left the $game's list"
+      awk -v t="$removed" '$1 > t + 0 { exit 1 }' $game.$id || fail "the $game lists torpedo $id after its hit at $removed"
+    done
+    out=$(same_runs host.$id client.$id) || fail "torpedo $id runs differently on the machines: $out"
+  done
+  # The same hits on both machines: each boat damaged by the other's torpedo.
+  for game in host client; do
+    grep -qE "^damage [0-9.]+ 2 100 $hid 1\$" $game.txt || fail "the $game never had the host's torpedo hit Sable"
+    grep -qE "^damage [0-9.]+ 1 100 $cid 2\$" $game.txt || fail "the $game never had the client's torpedo hit Haldor"
+  done
+  # The client's debrief, when the host has gone, names the weapon that sank each player's boat.
+  [ -f client/debrief.txt ] || fail "the client wrote no debrief"
+  for boat in Haldor Sable; do
+    grep -q "Sunk by the $boat with a Vel-53 torpedo\.$" client/debrief.txt ||
+      fail "the client's debrief does not name $boat's torpedo: $(grep 'Sunk by' client/debrief.txt)"
+  done
+  # Alone, the same captains' shots run as they did in the fight, up to the hit.
+  for hull in 1 2; do
+    id=$([ $hull = 1 ] && echo $hid || echo $cid) game=$([ $hull = 1 ] && echo host || echo client)
+    (cd host && VELMORA_SETTINGS=$dir/host.reg timeout -k 5 120 "$bin/Velmora" --mission Duel.mp --hull $hull --frames 2000 --fixed-step 50 \
+      --report 10 "${fire[@]}" >../alone$hull.txt 2>../alone$hull.err) || fail "the game alone with hull $hull: status $?"
+    aid=$(awk '$1 == "launch" { print $3; exit }' alone$hull.txt)
+    weapon_rows alone$hull.txt "$aid" >alone$hull.rows
+    awk -v t="$(awk -v id=$id '$1 == "removed" && $3 == id { print $2; exit }' $game.txt)" '$1 < t + 0' $game.$id >fight$hull.rows
+    awk -v t="$(tail -1 fight$hull.rows | cut -d' ' -f1)" '$1 <= t + 0' alone$hull.rows >alone$hull.cut
+    # Up to speed and until the seeker turns it, each runs the same course at the same speed.
+    out=$(join <(tail -n +3 fight$hull.rows | head -n -1) <(tail -n +3 alone$hull.cut) | awk '
+      function abs(v) { return v < 0 ? -v : v }
+      { n++; dc = abs($5 - $10); if (dc > 180) dc = 360 - dc
+        if (dc > 1 || abs($6 - $11) > 0.5) { print "differs", $0; bad = 1 } }
+      END { if (n < 3) { print "only", n, "rows in common"; bad = 1 } exit bad }') || fail "hull $hull's torpedo runs otherwise alone: $out"
+  done
   ;;
 menu)
   # Alda hosted from the main menu: Multiplayer, OK, the connection list's OK, the host address

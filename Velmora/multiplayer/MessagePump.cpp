@@ -2,6 +2,7 @@
 #include "Velmora/multiplayer/MessagePump.h"
 
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "Velmora/multiplayer/MPMsgQ.h"
@@ -12,6 +13,7 @@
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
+#include "Velmora/simclient/EntityMirror.h"
 #include "engine/BrinemarkPublic.h"
 #include "platform/DebugSink.h"
 #include "platform/Paths.h"
@@ -169,11 +171,72 @@ void ApplySharedOrder(uint8_t type, const uint8_t* bytes, size_t n)
     }
 }
 
+// A client's launch, as the host's engine gets it: the new platform's motion and velocity come
+// first, its creation (type 22) last. The host mirrors the platform then and tells every player,
+// so that the engine's reports on it reach them all.
+struct HeldLaunch {
+    int32_t id = 0;
+    bool hasState = false, hasVelocity = false;
+    MsgSetMotionState state{};
+    MsgSetVelocity velocity{};
+};
+constexpr size_t kMostHeldLaunches = 8;
+std::deque<HeldLaunch> g_heldLaunches;
+
+HeldLaunch& HeldLaunchFor(int32_t id)
+{
+    for (HeldLaunch& h : g_heldLaunches)
+        if (h.id == id)
+            return h;
+    if (g_heldLaunches.size() >= kMostHeldLaunches)
+        g_heldLaunches.pop_front();
+    g_heldLaunches.push_back({});
+    g_heldLaunches.back().id = id;
+    return g_heldLaunches.back();
+}
+
+void MirrorClientLaunch(uint8_t type, const uint8_t* bytes, size_t n)
+{
+    if (type == kMsgSetMotionState) {
+        MsgSetMotionState m;
+        if (DecodeEngineMsg(bytes, n, m) && ValidPlatformId(m.header.id) && !FindEntity(m.header.id)) {
+            HeldLaunch& h = HeldLaunchFor(m.header.id);
+            h.state = m;
+            h.hasState = true;
+        }
+    } else if (type == kMsgSetVelocity) {
+        MsgSetVelocity m;
+        if (DecodeEngineMsg(bytes, n, m) && ValidPlatformId(m.header.id) && !FindEntity(m.header.id)) {
+            HeldLaunch& h = HeldLaunchFor(m.header.id);
+            h.velocity = m;
+            h.hasVelocity = true;
+        }
+    } else if (type == kMsgApplyRemoteState) {
+        MsgApplyRemoteState m;
+        if (!DecodeEngineMsg(bytes, n, m) || FindEntity(m.header.id))
+            return;
+        HeldLaunch held;
+        for (auto it = g_heldLaunches.begin(); it != g_heldLaunches.end(); ++it)
+            if (it->id == m.header.id) {
+                held = *it;
+                g_heldLaunches.erase(it);
+                break;
+            }
+        if (!HandlePlatformInfoMsg(m, true, false, 1))
+            return;
+        if (held.hasState)
+            HandleMotionStateMsg(held.state, true);
+        if (held.hasVelocity)
+            HandleMotionPositionMsg(held.velocity, true);
+    }
+}
+
 void HandleEngineRecord(MPSession& session, uint8_t type, const uint8_t* bytes, size_t n)
 {
     if (session.Transport().Hosting()) {
         // A client's order enters the engine's queue as a local one would, and goes no further.
         SendEngineRecord(bytes, n, SendRule::ToHost, false);
+        MirrorClientLaunch(type, bytes, n);
         if (IsSharedOrder(type)) {
             ApplySharedOrder(type, bytes, n);
             Applied(type, bytes, n);
@@ -186,6 +249,15 @@ void HandleEngineRecord(MPSession& session, uint8_t type, const uint8_t* bytes, 
         return;
     }
     switch (type) {
+    case kMsgPlatformInfo: {
+        // The host tells the launching player of its own weapon as well.
+        MsgPlatformInfo m;
+        if (DecodeEngineMsg(bytes, n, m) && FindEntity(m.header.id))
+            return;
+        Applied(type, bytes, n);
+        DispatchEngineRecord(bytes, n, false);
+        return;
+    }
     case kMsgSetMotionState:
     case kMsgSetVelocity:
     case kMsgCollision:
