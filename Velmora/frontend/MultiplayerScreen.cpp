@@ -7,6 +7,7 @@
 
 #include "Pravel/BButton.h"
 #include "Pravel/ControlBitmap.h"
+#include "Pravel/EditBox.h"
 #include "Pravel/Font.h"
 #include "Pravel/ListBox.h"
 #include "Pravel/Scheduler.h"
@@ -603,6 +604,14 @@ void MultiplayerScreen::SetTitles(const std::string& text)
 {
     lobbyWindow->SetTitle(text);
     gameRoom->SetTitle(text);
+}
+
+void MultiplayerScreen::WMSetFocus()
+{
+    // Shown again after a screen the room opened (selection, brief, loadout, options): the chat
+    // box takes the keys again, as when the room first opened.
+    if (gameRoom && m_shown == kGameRoomWindow && !gameRoom->IsConcealed() && gameRoom->chatEdit)
+        SetFocusWindow(gameRoom->chatEdit);
 }
 
 void MultiplayerScreen::ShowWindowById(int32_t windowId)

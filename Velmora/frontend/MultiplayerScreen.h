@@ -127,6 +127,7 @@ public:
     int32_t handleCommand(int32_t command, intptr_t value) override;
     intptr_t handleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     int32_t WMChar(int32_t, int32_t) override { return 0; }
+    void WMSetFocus() override;
     void WMTimer(TimerEvent* event, uintptr_t userData) override;
 
     void ShowWindowById(int32_t id);

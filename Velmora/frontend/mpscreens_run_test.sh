@@ -8,7 +8,9 @@
 # is sent: screen 11 and each of its four windows is written on its first frame, none of them
 # flat, and the room lists the host; --mp-report names each window, the box, the player and the
 # line); host
-# (-host: the game opens on the multiplayer screen and follows its session into the game room).
+# (-host: the game opens on the multiplayer screen and follows its session into the game room);
+# subscreens (-host, then from the room the mission selection kept with OK and the brief left with
+# Escape: back in the room each time, a line typed without a click and Return is sent).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/mpscreens_$case
@@ -57,6 +59,17 @@ host)
   done
   [ ! -f D/screen03.bmp ] || { echo "the launched game showed the main menu"; exit 1; }
   [ ! -f D/window1242.bmp ] && [ ! -f D/window1243.bmp ] || { echo "the launched game went through the connection list or lobby"; exit 1; }
+  ;;
+subscreens)
+  { click 8000 80 130; click 11000 700 570; echo "13000 text first"; echo "13500 key Return"
+    click 15000 80 200; echo "18000 key Escape"; echo "20000 text second"; echo "20500 key Return"; } >events.txt
+  "$bin/Velmora" -host -name Alda --port $port --frames 480 --fixed-step 50 --dump-dir D --events events.txt --mp-report \
+    >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  [ -f D/screen08.bmp ] || { echo "the room never showed the mission selection"; grep '^mp ' out.txt; exit 1; }
+  [ -f D/screen18.bmp ] || { echo "the room never showed the brief"; ls D; exit 1; }
+  for line in first second; do
+    grep -qE "^mp [0-9]+ chat 1 \"$line\"\$" out.txt || { echo "the chat box lost the keys before \"$line\":"; grep '^mp ' out.txt; exit 1; }
+  done
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
