@@ -137,13 +137,13 @@ save)
   [ "$(grep -E '^[0-9.]+ [0-9]' after.txt | awk '$2 != 1' | wc -l)" -gt 0 ] || { echo "no other platform after the load"; exit 1; }
   grep -q '^track ' after.txt || { echo "no contact's track after the load"; exit 1; }
   same_lines before.txt after.txt 12 "the saved run" || exit 1
-  # A copy with one byte of the engine's world changed (the second save of the list, 20 pixels
-  # lower): read aside before any mission starts, it is refused with text 1278, nothing crashes,
-  # and the selection stays (no mission runs).
+  # A copy with one byte of the engine's world changed (the newest save, first in the list): read
+  # aside before any mission starts, it is refused with text 1278, nothing crashes, and the
+  # selection stays (no mission runs).
   cp "$saved" "$(dirname "$saved")/MISSION 2.mss"
   printf '\x5a' | dd of="$(dirname "$saved")/MISSION 2.mss" bs=1 seek=$((world + 200)) conv=notrunc 2>/dev/null
   rm -rf D
-  { click 22000 690 130; click 24000 90 245; click 25000 300 116; click 26000 700 570; } >events.txt
+  { click 22000 690 130; click 24000 90 245; click 25000 300 96; click 26000 700 570; } >events.txt
   run -seed 9 --frames 700 --report 1 --debugoutput
   grep -q "Resume: .*MISSION 2.mss: the engine's world has no trailer that holds at byte" err.txt || { echo "the damaged world was not refused:"; grep -i -e resume -e restore err.txt; exit 1; }
   grep -q "shown: The saved game could not be loaded" err.txt || { echo "no text 1278 for the damaged save"; exit 1; }
@@ -282,10 +282,11 @@ stations)
   section=$(awk '{ n += 10 + $2 } END { print n + 6 }' blocks.txt)
   [ -n "$stations_at" ] && [ $((stations_at + section)) -lt "$(stat -c %s "$saved")" ] ||
     { echo "the stations' section does not stand at byte '$stations_at' ($section bytes)"; exit 1; }
+  # The cut save is the newest, first in the list.
   cut="$(dirname "$saved")/MISSION 2.mss"
   head -c "$stations_at" "$saved" >"$cut"
   rm -rf D
-  { click 22000 690 130; click 24000 90 245; click 25000 300 116; click 26000 700 570; } >events.txt
+  { click 22000 690 130; click 24000 90 245; click 25000 300 96; click 26000 700 570; } >events.txt
   run -seed 9 --frames 700 --debugoutput
   grep -q "Resume: .*MISSION 2.mss: the stations' blocks are cut short at byte $stations_at" err.txt ||
     { echo "the cut save was not refused at the stations:"; grep -i -e resume -e restore err.txt; exit 1; }
