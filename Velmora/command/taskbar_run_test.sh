@@ -68,13 +68,14 @@ groups)
   ;;
 orders)
   # M01 designated to external tube 1 at 2 s (the target display's contact list and EXT 1), Ord
-  # at 8 s, the pointer on the root's first item ("Fire tube") at 9 s, its entry at 10 s.
-  { click 8000 60 575; echo "9000 move 40 495"; } >events.txt
+  # at 8 s, the pointer on the root's first item ("Fire tube", above Navigate, Masts and
+  # Countermeasures) at 9 s, its entry at 10 s.
+  { click 8000 60 575; echo "9000 move 40 474"; } >events.txt
   run --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 196
   # The menu stands on the task bar at the left, its amber texts over the station.
   [ "$(amber D/last.bmp 0 470 120 548)" -gt 60 ] || { echo "no orders menu over the task bar"; exit 1; }
-  [ "$(amber D/last.bmp 85 485 300 505)" -gt 60 ] || { echo "no tube entry beside Fire tube"; exit 1; }
-  { click 8000 60 575; echo "9000 move 40 495"; click 10000 180 495; } >events.txt
+  [ "$(amber D/last.bmp 85 464 300 484)" -gt 60 ] || { echo "no tube entry beside Fire tube"; exit 1; }
+  { click 8000 60 575; echo "9000 move 40 474"; click 10000 180 474; } >events.txt
   run --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 1000 --combat-log
   read -r _ t torpedo _ < <(grep '^launch ' out.txt)
   [ -n "${torpedo:-}" ] || { echo "the tube's entry launched nothing"; grep -i -e tube -e crew err.txt | tail; exit 1; }
