@@ -6,7 +6,8 @@
 # its eight pictures and no error box; a click on its Sonar button then shows the sonar station),
 # orders (in Skerry, M01 designated to external tube 1 on the target display, a click on Ord
 # opens the orders menu on the task bar, the pointer on "Fire tube" opens its tube entry, and a
-# click on that entry launches the torpedo).
+# click on that entry launches the torpedo), decoys (the orders menu offers the countermeasures of
+# the sample load).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -81,6 +82,16 @@ orders)
   [ -n "${torpedo:-}" ] || { echo "the tube's entry launched nothing"; grep -i -e tube -e crew err.txt | tail; exit 1; }
   [ "$(amber D/last.bmp 0 470 120 548)" -lt 10 ] || { echo "the orders menu stayed open"; exit 1; }
   echo "the orders menu's tube entry launched $torpedo at $t s"
+  ;;
+decoys)
+  # Ord at 8 s in Skerry, nothing designated: Navigate, Masts and Countermeasures stand on the task
+  # bar (the sample load's noisemakers and bubble decoys); the pointer on Countermeasures at 9 s
+  # opens its deep and shallow launches beside it.
+  { click 8000 60 575; echo "9000 move 40 537"; } >events.txt
+  run --mission Skerry.ms --frames 196
+  [ "$(amber D/last.bmp 5 488 75 502)" -gt 30 ] || { echo "no third root item above Masts: no Countermeasures"; exit 1; }
+  [ "$(amber D/last.bmp 140 500 260 548)" -gt 60 ] || { echo "no countermeasure launches beside Countermeasures"; exit 1; }
+  echo "the orders menu offers the sample load's countermeasures"
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac

@@ -5,8 +5,7 @@
 # CASE: crewtips (the target display's crew switch shows the tip of its state, with the crew on
 # and off; the broadband sonar's switch shows its state's picture), layerkeys (the truth key
 # pressed over the target display, and only there among the stations, reaches the chart), listener (the sound
-# listener stands at the own ship, and at the entity viewer's camera while the viewer shows),
-# decoys (the orders menu offers the sample load's countermeasures).
+# listener stands at the own ship, and at the entity viewer's camera while the viewer shows).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
