@@ -10,6 +10,7 @@
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorGroup.h"
 #include "Velmora/editor/EditorPlatform.h"
+#include "Velmora/editor/EditorTextLabel.h"
 #include "Velmora/editor/EditorWaypoint.h"
 #include "platform/Text.h"
 
@@ -51,9 +52,13 @@ std::string ObjectLine(EditorMapObject* o, const GridView& map)
         px += map.x;
         py += map.y;
     }
+    // A text label is known by its text.
+    std::string name = o->GetName() ? o->GetName() : "";
+    if (o->GetKind() == kEditorTextLabel)
+        name = std::string(static_cast<EditorTextLabel*>(o)->Text().View());
     char line[600];
     std::snprintf(line, sizeof line, "object %d %d %d %d %s %.1f %.1f %d %d %d %d %d %d", o->serial, o->GetKind(), id, owner,
-                  QuotedName(o->GetName()).c_str(), x, y, o->depth, o->speed, side, px, py, o->IsVisible() ? 1 : 0);
+                  QuotedName(name.c_str()).c_str(), x, y, o->depth, o->speed, side, px, py, o->IsVisible() ? 1 : 0);
     return line;
 }
 

@@ -288,7 +288,7 @@ commands)
   # Four transit waypoints of the ship, the far one at the click; the label at its click.
   [ "$(grep -cE '^object (9|10|11|12) 1 -1 6 ' out.txt)" = 4 ] || { echo "no transit route of four:"; cat out.txt; exit 1; }
   grep -qE '^object 12 1 -1 6 "" [0-9.]+ [0-9.]+ 0 10 -1 276 400 1$' out.txt || { echo "the route does not start at the click:"; cat out.txt; exit 1; }
-  grep -qE '^object 13 7 -1 0 "" [0-9.]+ [0-9.]+ 0 0 -1 237 200 1$' out.txt || { echo "no label at the click:"; cat out.txt; exit 1; }
+  grep -qE '^object 13 7 -1 0 "Label" [0-9.]+ [0-9.]+ 0 0 -1 237 200 1$' out.txt || { echo "no label at the click:"; cat out.txt; exit 1; }
   # Green name text right of the ship (280-360 x 296-312), white waypoint rings on the
   # submarine's route (186-210 x 255-297), in each picture.
   green() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 296 && y <= 312 {

@@ -69,8 +69,8 @@ label)
     >out.txt || fail "label failed: $(cat out.txt err.txt)"
   expect 'item 19701 1 0 "Text label"'
   [ "$(grep '^mode ' out.txt | tr '\n' ' ')" = "mode 19 mode 0 mode 19 mode 0 " ] || fail "modes: $(cat out.txt)"
-  grep -qE '^object 1 7 -1 0 "" [0-9.]+ [0-9.]+ 0 0 -1 237 302 1$' out.txt || fail "the first label is not at its press: $(cat out.txt)"
-  grep -qE '^object 2 7 -1 0 "" [0-9.]+ [0-9.]+ 0 0 -1 260 310 1$' out.txt || fail "the second label is not at its press: $(cat out.txt)"
+  grep -qE '^object 1 7 -1 0 "Label" [0-9.]+ [0-9.]+ 0 0 -1 237 302 1$' out.txt || fail "the first label is not at its press: $(cat out.txt)"
+  grep -qE '^object 2 7 -1 0 "Label 2" [0-9.]+ [0-9.]+ 0 0 -1 260 310 1$' out.txt || fail "the second label is not at its press: $(cat out.txt)"
   [ "$(awk '/^BEGINTEXT/ {getline; print}' out.txt | tr '\n' '|')" = "Label|Label 2|" ] || fail "label texts: $(cat out.txt)"
   ;;
 display)

@@ -6,7 +6,7 @@
 # (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
 # (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
 # editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
-# numberboxes (the panels' boxes for numbers refuse letters), classlist (the goal panel's class list
+# numberboxes (the panels' boxes for numbers refuse letters), labelname (a label's list line names it), classlist (the goal panel's class list
 # opens clear of the tool buttons), texts (every text the editor asks for is in the catalog).
 set -u
 bin=$1 sample=$2 case=$3
@@ -487,6 +487,12 @@ ROWS
   edit --screen "$area" "add goal 500000 500000" "panel 1" "panel press 2600" "panel ctl" >out.txt || fail "the goal's page failed: $(cat out.txt err.txt)"
   grep -qE '^ctl 3100 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{2}-[0-9]{2} N"$' out.txt || fail "the latitude has no N: $(cat out.txt)"
   grep -qE '^ctl 3150 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{3}-[0-9]{2} E"$' out.txt || fail "the longitude has no E: $(cat out.txt)"
+  ;;
+labelname)
+  # A text label's list line names it by its text; one without a text stays unnamed.
+  edit "$area" 'add label 500000 500000 "Harbour mouth"' 'add label 510000 500000 ""' list >out.txt || fail "the labels failed: $(cat out.txt err.txt)"
+  grep -qE '^object 1 7 -1 0 "Harbour mouth" 500000.0 500000.0 ' out.txt || fail "the label is not named by its text: $(cat out.txt)"
+  grep -qE '^object 2 7 -1 0 "" 510000.0 500000.0 ' out.txt || fail "the empty label has a name: $(cat out.txt)"
   ;;
 classlist)
   # The goal panel's class list, 22 classes of Veltmark, opens above the tool buttons (the strip
