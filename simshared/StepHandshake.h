@@ -11,7 +11,7 @@
 class StepHandshake {
 public:
     // How long the game waits for an engine to take its first step: it reads its clock from the
-    // queue, which it polls until then.
+    // queue, which it polls meanwhile.
     static constexpr int64_t kAttachWaitMs = 5000;
 
     // Game side: hands the step and waits until the engine reports it done, calling whileWaiting

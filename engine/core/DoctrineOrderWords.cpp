@@ -1,6 +1,5 @@
 // The doctrine words that act: steering, speed and height orders offered through the world's
 // doctrine command, engagement, sensors, air operations and the control of the doctrine itself.
-// Words whose behaviour belongs to work still to come consume their arguments and say so.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -118,7 +117,7 @@ void Circle(Ctx& c, Stack&)
     if (Own(c))
         OrderCourse(c, OwnState(*Own(c)).heading + 15, true);
 }
-// Words of work still to come: the argument is consumed.
+// "Launch" takes a name and does nothing with it: aircraft go through "LaunchWithLoadout".
 void ConsumeOne(Ctx&, Stack& s) { s.Pop(); }
 
 void SetSpd(Ctx& c, Stack& s)

@@ -177,7 +177,7 @@ bool OrderRecord::Save(SaveStreamInterface& stream, uint16_t tag, ObjectRef refO
     WriteBlock(bytes);
     platform::ByteWriter rest;
     rest.U16(tag);
-    // Target: only the plain ones travel for now.
+    // Target: a plain one (a sensor name or a value) travels in place, an object by reference.
     if (hasPlainTarget && (flags & kPlainTargetFlag) && PlainTarget(command)) {
         rest.I32(1);
         if (command == 8) {
@@ -244,7 +244,7 @@ OrderRecord* OrderRecord::Restore(SaveStreamInterface& stream, uint16_t tag, con
         return nullptr;
     if (marker == 1) {
         if (!(order->flags & kPlainTargetFlag) || !PlainTarget(order->command))
-            return nullptr; // an object target this engine cannot name yet
+            return nullptr; // a plain target on an order that takes none
         order->hasPlainTarget = true;
         if (order->command == 8) {
             int32_t length;

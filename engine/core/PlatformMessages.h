@@ -1,6 +1,7 @@
 // The handlers of the game's messages about platforms, orders, motion, damage and transients.
 // Each gets its record decoded and checked by the message table; a message about an id that has
-// no platform is dropped silently, except those the engine holds for platforms still to come.
+// no platform is dropped silently, except those the engine holds until the game creates the
+// platform they name.
 #pragma once
 #include "engine/BrinemarkPublic.h"
 
@@ -11,7 +12,7 @@ void HandleAddOrder(SimEngine& engine, const MsgAddOrder& m);
 void HandleAddOrderFinal(SimEngine& engine, const MsgAddOrderFinal& m);
 void HandleSearchPattern(SimEngine& engine, const MsgSearchPattern& m);
 void HandleEmbarkedPlatforms(SimEngine& engine, const MsgEmbarkedPlatforms& m);
-// Air traffic flows and flights wait for the air operations: these keep nothing yet.
+// An air traffic flow (16) and its unit types (17); a flight of aircraft put up by a platform (18).
 void HandleCreateWorldObject(SimEngine& engine, const MsgCreateWorldObject& m);
 void HandleAddToGroup(SimEngine& engine, const MsgAddToGroup& m);
 void HandleAddPlatformPart(SimEngine& engine, const MsgAddPlatformPart& m);
@@ -31,8 +32,8 @@ void HandleSensorControl(SimEngine& engine, const MsgSensorControl& m);
 void HandleHit(SimEngine& engine, const MsgHit& m);
 void HandleCollision(SimEngine& engine, const MsgCollision& m);
 void HandleTransient(SimEngine& engine, const MsgTransient& m);
-// The save stream waits for save and restore: only the answer is sent yet.
+// Saves the world into the game's stream or restores it from there, then answers.
 void HandleSaveRestore(SimEngine& engine, const MsgSaveRestore& m);
-// Weapon mounts wait for the weapons work: a command finds no weapon yet.
+// A command for the weapon that a launcher of the platform put out from that store.
 void HandleWeaponCommand(SimEngine& engine, const MsgWeaponCommand& m);
 void HandleMotionDebug(SimEngine& engine, const MsgMotionDebug& m);

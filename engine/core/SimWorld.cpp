@@ -26,7 +26,8 @@
 SimWorld::SimWorld(SimEngine& e)
     : engine(e), running(e.Flags().running), started(e.Flags().started), pausedByEngine(e.Flags().pausedByEngine)
 {
-    // Kinds that later work gives their own evaluation are plain tactics until then.
+    // The world's descriptors by place: the three command tactics have classes of their own, the
+    // doctrine tactic kinds are plain records that their evaluations re-arm (TacticKinds.h).
     struct Named {
         const char* name;
         uint8_t priority;

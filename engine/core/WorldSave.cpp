@@ -1314,7 +1314,7 @@ bool RestorePlatformC(RestoreContext& c, SimPlatform& p)
         if (mountId < c.mountIdsBelow && w.weaponMounts.count(mountId))
             return in.Fail("a mount id given twice");
         c.mountIdsBelow = std::max<int64_t>(c.mountIdsBelow, int64_t{mountId} + 1);
-        // Its magazine and flags come with its record.
+        // Its magazine and flags are read from its record below.
         auto m = std::make_unique<WeaponMount>(p, launcherIndex, mountId, number, false);
         if (!in.Record(m->Restore(in, c.tag), "mount"))
             return false;

@@ -466,7 +466,8 @@ void PlatformMotion::StepOrders(double t, const MotionState& s)
 void PlatformMotion::Step(double t)
 {
     SimPlatform& p = m_platform;
-    // A platform the game drives has its weapon mounts advanced here once mounts exist.
+    // Only a platform the engine drives is stepped (a dead one the game drove is the engine's
+    // from its death on); its mounts keep time in their own launch passes.
     double v[4] = {};
     m_model.GetVelocityVector(t, v);
     for (int i = 0; i < 4; ++i)

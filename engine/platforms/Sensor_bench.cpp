@@ -2,7 +2,7 @@
 // 200 x 200 km so that most pairs fail the range box, over a drawn sea floor with hills), beside a
 // plain loop over the same sensor-target pairs that only computes their distance. Both report
 // "pairs", the sensor-target pairs per iteration; their times per pair give the pass's cost as a
-// ratio of the plain loop's. The pass is timed once its tracks exist.
+// ratio of the plain loop's. The passes timed follow a first one that made the tracks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

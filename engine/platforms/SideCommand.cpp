@@ -162,7 +162,8 @@ SideCommand::~SideCommand()
 
 DoctrineScript* SideCommand::ClassifyScript()
 {
-    // The database folder comes with the start-up messages, after the sides are made.
+    // The database folder arrives in the start-up messages, after the sides are made: the
+    // doctrine is looked for at its first use.
     if (!m_classifyLooked && !world.databaseFolder.empty()) {
         m_classifyLooked = true;
         auto script = std::make_unique<DoctrineScript>(world, "AutoClassify");

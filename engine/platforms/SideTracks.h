@@ -1,5 +1,5 @@
-// A side's common picture: the tracks its platforms share over the data link. The side command
-// will rank and evaluate them; until then the list only holds them (one per tracked platform).
+// A side's common picture: the tracks its platforms share over the data link, one per tracked
+// platform; the side command ranks and evaluates them at its update.
 #pragma once
 #include <cstdint>
 #include <unordered_map>

@@ -1,5 +1,5 @@
-// Simulated platforms: construction from the database records, destruction, accessors, entering
-// the world, the periodic update and the offers a platform takes.
+// Simulated platforms: construction from the database records, destruction, accessors, entry
+// into the world, the periodic update and the offers a platform takes.
 #include "engine/platforms/SimPlatform.h"
 
 #include "engine/core/DoctrineScript.h"
@@ -469,7 +469,7 @@ double SimPlatform::ClearCourse(double course)
 {
     if (!pathGrid || !m_motion || !m_motion->lookahead)
         return course;
-    // The look-ahead lies apart from the platform: asked for now, it comes while the state
+    // The look-ahead lies apart from the platform: asked for first, it arrives while the state
     // and velocity are worked out.
     __builtin_prefetch(m_motion->lookahead.get());
     MotionState s;

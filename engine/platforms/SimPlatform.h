@@ -1,7 +1,6 @@
 // One simulated object of the engine (submarine, ship, aircraft, weapon, decoy, ...), known
 // everywhere by its 16-bit engine id. Built from its Entity and Object records; owns its motion
-// controller and its order lists. Sensors, mounts, airstrips, doctrine and the route grid come
-// with the code that uses them.
+// controller, order lists, sensors, weapon mounts, airstrips, doctrine and route grid.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -240,8 +239,9 @@ public:
     void PrepareOrders();
     // Starts the periodic motion step and update of a platform the engine drives.
     void EnterWorld();
-    // The periodic update: motion duties, trail, doctrine, the tactic list, weapons, air
-    // operations, contacts, the way home and the purge of dead orders.
+    // The periodic update: motion duties, trail, doctrine, the tactic list, radar state, weapon
+    // summaries, air operations, jamming, the data link, contacts, the way home and the purge of
+    // dead orders.
     void Update();
     // Holds the targets of this step's offers as contacts, marks the groups closed on and fires
     // chosen weapons at tracks of no known platform; a platform on the data link then forgets the
