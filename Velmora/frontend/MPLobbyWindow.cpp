@@ -68,6 +68,7 @@ PeerLinkOptions LinkOptions(const MPSession& session)
     options.playerName = session.Name();
     options.version1 = kVersion1;
     options.setGameTime = GetSession()->Services().setGameTime;
+    options.gameTime = GetSession()->Services().gameTime;
     return options;
 }
 

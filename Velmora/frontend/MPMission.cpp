@@ -184,6 +184,10 @@ MPServices GameSessionServices()
         if (TimeManager* clock = GetTimeManager())
             clock->SetTotalTimeUnlessLocked(seconds);
     };
+    services.gameTime = [] {
+        const TimeManager* clock = GetTimeManager();
+        return clock ? clock->TotalTime() : 0.0;
+    };
     services.steppedGameTime = [] {
         const TimeManager* clock = GetTimeManager();
         return clock && clock->Stepped() && SessionMissionRunning() && SimulationRunning() ? GameClockTime() : -1.0;

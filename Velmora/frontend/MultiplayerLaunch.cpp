@@ -75,6 +75,10 @@ bool StartGameFromLaunch(const char* fileName)
         if (TimeManager* clock = GetTimeManager())
             clock->SetTotalTimeUnlessLocked(seconds);
     };
+    s.gameTime = [] {
+        const TimeManager* clock = GetTimeManager();
+        return clock ? clock->TotalTime() : 0.0;
+    };
     s.showBox = [](int32_t id, const std::string& argument) {
         char message[512];
         if (FormatText(message, sizeof message, id, "s", argument.c_str()))

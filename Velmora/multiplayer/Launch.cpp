@@ -106,6 +106,7 @@ bool StartFromLaunch(const char* fileName, PeerLink& link, const LaunchServices&
     options.version1 = services.version1;
     options.version2 = services.version2;
     options.setGameTime = services.setGameTime;
+    options.gameTime = services.gameTime;
     options.refused = services.refused;
     if (plan.host) {
         // A match listens where the file says the host is; the command line on the chosen adapter.

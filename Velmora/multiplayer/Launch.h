@@ -63,6 +63,7 @@ struct LaunchServices {
     std::function<void(int32_t textId, const std::string& argument)> showBox;
     std::function<void(const LaunchPlan& plan)> planned;
     std::function<void(double gameTime)> setGameTime;
+    std::function<double()> gameTime;
     std::function<void(const char* what, const std::string& detail)> refused;
 };
 

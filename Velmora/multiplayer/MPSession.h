@@ -54,6 +54,8 @@ struct MPServices {
     std::function<void()> rulesApplied;
     std::function<void(int32_t goalId, int32_t value, double time)> triggerGoal;
     std::function<void(double gameTime)> setGameTime;
+    // The clock that setGameTime sets, as it reads now (0 without one); any thread.
+    std::function<double()> gameTime;
     // The game time of a mission run on a stepped clock (whose time moves by frames, not by the
     // wall clock); negative otherwise.
     std::function<double()> steppedGameTime;

@@ -412,6 +412,10 @@ void HandlePeerRecord(MPSession& session, int32_t from, const uint8_t* bytes, si
         double time = 0;
         if (!DecodeTimeSync(bytes, n, time, &why))
             return Refuse(from, type, why.c_str());
+        static double last = 0.0;
+        const auto& own = session.Services().gameTime;
+        if (!AcceptHostTime(time, own ? own() : last, last))
+            return Refuse(from, type, "time");
         if (session.Services().setGameTime)
             session.Services().setGameTime(time);
         return;

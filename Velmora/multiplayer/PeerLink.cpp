@@ -46,6 +46,7 @@ struct PeerLink::Net {
     // Client.
     uint32_t hostPeer = 0;
     bool welcomed = false, ended = false;
+    double lastHostTime = 0.0;
     int64_t connectStart = 0;
     // Queries.
     platform::net::DatagramSocket socket;
@@ -516,7 +517,10 @@ void PeerLink::Run()
                         // The host's clock is set at once, not after the queue.
                         if (head.from == m_hostId.load() && RecordType(payload, n) == kRecTimeSync &&
                             DecodeTimeSync(payload, n, time, nullptr)) {
-                            if (m_options.setGameTime)
+                            const double own = m_options.gameTime ? m_options.gameTime() : net.lastHostTime;
+                            if (!AcceptHostTime(time, own, net.lastHostTime))
+                                refuse("time", std::to_string(time));
+                            else if (m_options.setGameTime)
                                 m_options.setGameTime(time);
                             continue;
                         }

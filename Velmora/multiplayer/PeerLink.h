@@ -64,6 +64,8 @@ struct PeerLinkOptions {
     uint32_t version1 = 0, version2 = 0;
     // Network thread: a host's time sync reaches the clock at once.
     std::function<void(double gameTime)> setGameTime;
+    // Network thread: the clock that a host's time would set (0 without one).
+    std::function<double()> gameTime;
     // Network thread: bytes refused (what: query, reply, packet, hello, flood).
     std::function<void(const char* what, const std::string& detail)> refused;
     // Network thread, a client: the host ended this machine's session, with its reason (5: this

@@ -1,6 +1,8 @@
 // Encoders and decoders of the session records and MPHostInfo.
 #include "Velmora/multiplayer/SessionRecords.h"
 
+#include <cmath>
+
 #include <cstring>
 
 #include "Velmora/multiplayer/RecordText.h"
@@ -255,6 +257,16 @@ RecordBytes EncodeTimeSync(double gameTime)
     w.I32(0);
     w.F64(gameTime);
     return Finish(w);
+}
+
+bool AcceptHostTime(double hostTime, double own, double& last)
+{
+    if (!std::isfinite(hostTime) || !std::isfinite(own) || std::fabs(hostTime - own) > kMostClockJump)
+        return false;
+    if (hostTime < last && hostTime < own)
+        return false;
+    last = hostTime;
+    return true;
 }
 
 bool DecodeTimeSync(const uint8_t* bytes, size_t n, double& gameTime, std::string* why)

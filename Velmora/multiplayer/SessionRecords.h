@@ -93,6 +93,11 @@ RecordBytes EncodeGameRoomRequest(const GameRoomRequestRecord& r);
 RecordBytes EncodeChat(const ChatRecord& r);
 RecordBytes EncodeGameRules(const GameRulesRecord& r);
 RecordBytes EncodeTimeSync(double gameTime);
+// Whether a host's time may set this machine's clock, which reads own: never a time that is not
+// finite, that jumps more than kMostClockJump seconds either way from own, or that goes back both
+// before the host's last accepted time (last) and before own. Accepted, last takes it.
+constexpr double kMostClockJump = 10.0;
+bool AcceptHostTime(double hostTime, double own, double& last);
 RecordBytes EncodePauseState(const PauseStateRecord& r);
 RecordBytes EncodeKeepAlive();
 RecordBytes EncodeGoalFired(const GoalFiredRecord& r);

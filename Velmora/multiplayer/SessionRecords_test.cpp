@@ -2,6 +2,8 @@
 // refusal of bytes that do not hold what they claim.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -206,3 +208,31 @@ TEST(SessionRecords, HostInfoKeepsEightNamesAndRefusesCountsItCannotHold)
 }
 
 } // namespace
+
+TEST(SessionRecords, AHostsTimeNeverSetsTheClockToAJumpABackstepOrNothing)
+{
+    // A client's clock, 50 ms a frame, as its host's times arrive in turn: a hostile host's among
+    // honest ones. The clock takes only what it accepts, and plays on with the honest times.
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double host;
+        bool taken;
+    } steps[] = {
+        {20.00, true},   {20.05, true},  {3020.0, false}, {std::nan(""), false}, {inf, false},
+        {-inf, false},   {5.0, false},   {20.10, true},   {19.00, false},        {20.15, true},
+        {31.0, false},   {20.20, true},  {20.20, true},   {29.0, true},
+    };
+    double clock = 19.95, last = 0.0;
+    for (const auto& s : steps) {
+        clock += 0.05;
+        const bool taken = AcceptHostTime(s.host, clock, last);
+        EXPECT_EQ(taken, s.taken) << s.host << " at " << clock;
+        if (taken)
+            clock = s.host;
+        EXPECT_TRUE(std::isfinite(clock));
+    }
+    EXPECT_DOUBLE_EQ(clock, 29.0);
+    // A new mission's clock starts again near 0, and the host's with it.
+    clock = 0.05;
+    EXPECT_TRUE(AcceptHostTime(0.1, clock, last));
+}
