@@ -323,6 +323,9 @@ int main(int argc, char** argv)
             Line("error cannot read " + platform::PrintableName(run.passwordFile));
             return 1;
         }
+        // A line of a file written on Windows ends in CR LF: the CR is no part of the password.
+        if (!run.password.empty() && run.password.back() == '\r')
+            run.password.pop_back();
     }
     // Refused as given, never cut: a cut password would admit whoever shares its start.
     if (run.password.size() > kMostPasswordCharacters) {

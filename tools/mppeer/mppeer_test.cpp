@@ -215,10 +215,11 @@ TEST(MppeerSession, JoinsTheHostRefusesSayWhy)
     EXPECT_TRUE(late.Has("connect-failed 4")) << late.Text();
 }
 
-// A password from a file, as from the command line; a file that cannot be read ends the run.
+// A password from a file (a line ending in CR LF as in LF), as from the command line; a file that
+// cannot be read ends the run.
 TEST(MppeerSession, APasswordFromAFile)
 {
-    std::ofstream("host.password") << "sesame\n";
+    std::ofstream("host.password") << "sesame\r\n";
     std::ofstream("wrong.password") << "open\n";
     Peer host("filehost", HostArgs("Alda", {"--password-file", "host.password"}), "wait-players 2\nsleep 500\nquit\n");
     ASSERT_TRUE(host.WaitFor("hosting ", 5000));
