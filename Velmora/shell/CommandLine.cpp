@@ -174,13 +174,18 @@ constexpr Group kMultiplayer = Group::kMultiplayer, kHeadless = Group::kHeadless
 // The help lists the options in this order, group by group.
 const Option kOptions[] = {
     {.names = "lang", .values = 1, .arguments = "e|f|g|c|j", .help = "the language of the texts and the database"},
-    {.names = "name|n|N", .values = 1, .arguments = "NAME", .help = "play as NAME (kept in halvorine.ini; not empty, no \\ / : * ? \" < > |)",
+    {.names = "name|n|N", .values = 1, .arguments = "NAME", .help = "play as NAME (kept in halvorine.ini; 1 to 29 characters, no \\ / : * ? \" < > |)",
      .apply = [](P p) {
          if (!p.value[0])
              return;
          if (IsRefusedPlayerName(*p.value[0])) {
              p.Refuse("-name \"" + platform::PrintableName(*p.value[0]) +
                       "\" cannot name a player record: it is empty or holds \\ / : * ? \" < > |, a control character or a device name");
+             return;
+         }
+         // Refused as given, never cut: the player record holds 29 characters.
+         if (p.value[0]->size() > 29) {
+             p.Refuse("-name \"" + platform::PrintableName(*p.value[0]) + "\" is longer than 29 characters");
              return;
          }
          DebugPrint("Command Line Provided UserName: %s.\n", p.value[0]->c_str());

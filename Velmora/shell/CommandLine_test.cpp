@@ -201,8 +201,10 @@ TEST_F(CommandLineTest, ANameInQuotesKeepsBothWordsAndIsWritten)
     EXPECT_TRUE(p.options.frameLimit);
     EXPECT_STREQ(g_config.PlayerName, "Ada Brook");
     EXPECT_NE(ConfigText().find("Ada Brook"), std::string::npos) << "the configuration file holds the name";
-    Parse("-n ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    EXPECT_EQ(std::strlen(g_config.PlayerName), 29u);
+    // Longer than the player record's 29 characters: refused as given, the name kept, never cut.
+    const Parsed longer = Parse("-n ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    EXPECT_FALSE(longer.options.refused.empty());
+    EXPECT_STREQ(g_config.PlayerName, "Ada Brook");
 }
 
 TEST_F(CommandLineTest, DebugLinesNeedDebugOutputEarlierOnTheLine)
@@ -392,6 +394,7 @@ TEST_F(CommandLineTest, BadNamesAddressesAndPortsAreRefused)
         {"--events --frames 5", true, "--events needs"},
         {"--dump-dir", true, "--dump-dir needs"},
         {"-name Ada --megs lots", true, "--megs needs"},
+        {"-name Abcdefghijklmnopqrstuvwxyzabc", false},                {"-name Abcdefghijklmnopqrstuvwxyzabcd", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
