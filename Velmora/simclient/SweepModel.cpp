@@ -578,7 +578,8 @@ RotatingSweep::RotatingSweep(SensorUnit& unit, double maxRange, double b, bool s
     const double beams = std::isfinite(b) && b >= 1 ? std::min(std::floor(b + 1e-6), static_cast<double>(kMaxBins)) : 1.0;
     BeamWidth = 360.0 / (beams * 6.28318530718);
     RotationRate = unit.PingInterval > 0 ? 1.0 / unit.PingInterval : 0.0;
-    MaxRange = std::isfinite(maxRange) && maxRange > 0 ? maxRange : 5000.0;
+    // A range whose step between rows underflows would make the row count infinite.
+    MaxRange = std::isfinite(maxRange) && maxRange > 0 && std::isnormal(maxRange / beams) ? maxRange : 5000.0;
     RangeStep = MaxRange / beams;
     RowPeriod = RotationRate > 0 ? (1.0 / RotationRate) / (360.0 / BeamWidth) : 0.0;
     RowCount = std::clamp(static_cast<int32_t>(std::trunc(MaxRange / RangeStep)), 1, std::min(kMaxRows, kMaxCells / kMaxBins));

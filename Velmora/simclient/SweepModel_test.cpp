@@ -50,4 +50,28 @@ TEST(RotatingSweepLoad, RowsOfAnotherSpanOrBeamAreRefused)
     SetTimedEventChannel(nullptr);
 }
 
+TEST(RotatingSweepLoad, ARangeWhoseStepUnderflowsIsRefused)
+{
+    ClockChannel channel;
+    SetTimedEventChannel(&channel);
+    SensorUnit unit(nullptr, 0);
+    unit.PingInterval = 4;
+    const struct {
+        double range;
+        double kept;
+    } cases[] = {
+        {8000, 8000},
+        {std::numeric_limits<double>::denorm_min(), 5000},
+        {std::numeric_limits<double>::min(), 5000}, // a normal range, a step below normal
+        {std::numeric_limits<double>::min() * 64, std::numeric_limits<double>::min() * 64},
+    };
+    for (const auto& c : cases) {
+        RotatingSweep model(unit, c.range, 50, false);
+        EXPECT_EQ(model.MaxRange, c.kept) << c.range;
+        EXPECT_GE(model.RowCount, 1) << c.range;
+        EXPECT_EQ(model.Rows.size(), static_cast<size_t>(model.RowCount)) << c.range;
+    }
+    SetTimedEventChannel(nullptr);
+}
+
 } // namespace
