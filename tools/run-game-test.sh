@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/run-game.sh on a build tree: the target "game" builds no test or benchmark, and in a tree
 # that builds every test it takes fewer than half of the tree's build steps; the README's step
-# counts are those of the tree; the game plays on the player's own copy of the sample install, made once and kept (the
-# player's files survive a later build, the build's new files reach the copy), and the build's
+# counts are those of the tree; the game plays on the player's own copy of the sample install, made
+# once and kept (the player's files survive a later build, the build's new files reach the copy, a
+# run stopped while it copies is repaired by the next), and the build's
 # install is never written.
 #   run-game-test.sh SOURCE_DIR BUILD_DIR [all|some]   (does the tree build every test?)
 set -u
@@ -62,6 +63,20 @@ cmp -s build/sample/scenario/Duel.mp "$copy/scenario/Duel.mp" || fail "the build
 [ -f "$copy/scenario/New.txt" ] || fail "the build's new file did not reach the copy"
 grep -q '^\.PlayerName  "Ada"' "$copy/halvorine.ini" || fail "the player's halvorine.ini was replaced"
 [ "$(cat "$copy/mine.txt" 2>/dev/null)" = "the player's own" ] || fail "the player's file is gone"
+
+# A run stopped while it copies a file of a new build (a copy that dies halfway): the next run
+# brings the copy up to that build, with nothing cut left behind.
+mkdir -p stop
+printf '%s\n' '#!/bin/bash' 'src=${@: -2:1}' \
+  'case $src in */scenario/Duel.mp) head -c 100 "$src" >"${@: -1}"; kill -KILL $PPID; exit 1 ;; esac' 'exec /bin/cp "$@"' >stop/cp
+chmod +x stop/cp
+printf '\n// the build of the day after\n' >>build/sample/scenario/Duel.mp
+manifest write || exit 2
+(PATH=$PWD/stop:$PATH bash "$source_dir/tools/run-game.sh" --frames 30 --fixed-step 50 >out.txt 2>err.txt) 2>/dev/null &&
+  fail "the stopped run went on"
+play
+cmp -s build/sample/scenario/Duel.mp "$copy/scenario/Duel.mp" || fail "the copy stopped midway was not repaired: $(head -3 out.txt)"
+[ -z "$(find "$copy" -name '*.run-game-part')" ] || fail "a half copy stayed: $(find "$copy" -name '*.run-game-part')"
 
 # Nothing new: the copy stays as the player left it, and is not made again.
 rm "$copy/scenario/New.txt"

@@ -36,6 +36,10 @@ elif ! cmp -s "$manifest" "$made"; then
   # Lines "HASH SIZE TIME PATH": each file of the build with its hash now and when the copy was
   # brought up to date ("-" for a file new since).
   [ -f "$made" ] || : >"$made"
+  # Each file comes in under a name of its own beside its place and is renamed over it, so that a
+  # run stopped while it copies leaves the old build's file, never a cut one; what such a run left
+  # half copied goes.
+  find "$install" -name '*.run-game-part' -type f -delete
   updated=0 kept=0
   while IFS=' ' read -r now was path; do
     target=$install/$path
@@ -51,7 +55,7 @@ elif ! cmp -s "$manifest" "$made"; then
       fi
     fi
     mkdir -p "$(dirname "$target")"
-    cp -p "$build/sample/$path" "$target"
+    cp -p "$build/sample/$path" "$target.run-game-part" && mv -f "$target.run-game-part" "$target" || exit 1
     updated=$((updated + 1))
   done < <(awk 'NR == FNR { h = $1; sub(/^[^ ]+ [^ ]+ [^ ]+ /, ""); was[$0] = h; next }
                 { h = $1; sub(/^[^ ]+ [^ ]+ [^ ]+ /, ""); if ($0 != "settings.reg") print h, ($0 in was ? was[$0] : "-"), $0 }' "$made" "$manifest")
