@@ -98,7 +98,7 @@ const char* SenderRefusal(const PeerTransport& t, int32_t from, uint8_t type)
             return from == t.LocalId() ? "own id" : nullptr;
         return "not for the host";
     }
-    if (type == kRecChat || type == kRecKeepAlive || IsSharedOrder(type))
+    if (ClientTakesFromClient(type))
         return nullptr;
     const bool hostOnly = type == kRecPlayerData || type == kRecGameState || type == kRecScenarioChoice ||
                           type == kRecGameRules || type == kRecTimeSync || type == kRecPauseState ||

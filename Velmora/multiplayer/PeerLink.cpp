@@ -39,6 +39,9 @@ struct PeerLink::Net {
         int64_t connectedAt = 0;
         bool dropped = false; // let go for flooding: what it still sends is not read
         ChatRation chat;
+        // Records relayed for it in the current second: they count in its share as queued ones do.
+        int64_t relayedSince = 0;
+        size_t relayed = 0;
     };
     std::map<uint32_t, Client> clients;
     int32_t nextId = 2;
@@ -428,6 +431,10 @@ void PeerLink::Run()
                     if (it == net.clients.end())
                         continue;
                     Net::Client& c = it->second;
+                    if (now - c.relayedSince >= 1000) {
+                        c.relayedSince = now;
+                        c.relayed = 0;
+                    }
                     if (head.kind == kPacketHello) {
                         Hello hello;
                         uint32_t refusal = 0;
@@ -464,7 +471,7 @@ void PeerLink::Run()
                         continue;
                     } else if (head.kind != kPacketRecord || c.id == 0) {
                         refuse("packet", c.id == 0 ? "before hello" : "kind");
-                    } else if (m_queue.PendingFrom(c.id) >= kMostQueuedPerPeer) {
+                    } else if (c.relayed + m_queue.PendingFrom(c.id) >= kMostQueuedPerPeer) {
                         // More than the window thread has taken: a flood, which would end the
                         // session for everybody once the queue is full. This player goes.
                         refuse("flood", std::to_string(c.id));
@@ -476,8 +483,13 @@ void PeerLink::Run()
                         const bool reliable = e.channel == 0;
                         if (head.to == 0 || head.to == 1)
                             m_queue.PostRecord(c.id, payload, n);
-                        if (head.to != 1 && (RecordType(payload, n) != kRecChat || c.chat.Allow(now)))
+                        // Only what another client takes is relayed; a record for one player alone
+                        // never waits in the host's queue, so its relay counts in the sender's share.
+                        const uint8_t type = RecordType(payload, n);
+                        if (head.to != 1 && ClientTakesFromClient(type) && (type != kRecChat || c.chat.Allow(now))) {
                             relay(head, payload, n, reliable, e.peer);
+                            c.relayed += head.to != 0 ? 1 : 0;
+                        }
                     }
                 }
             } else if (net.role == Net::kClientRole && !net.ended) {

@@ -227,6 +227,49 @@ TEST(PeerLink, AFloodingClientIsLetGoAndTheSessionStays)
     ASSERT_TRUE(Await(hostQ, [](const MPEvent& e) { return e.kind == MPEvent::kPlayerRemoved && e.from == 2; }));
 }
 
+// Records a client addresses to one other player count in its share as queued ones do: a flood
+// of them lets it go with the other player hearing no more than that share; and a record that no
+// client takes from a client (a time record) is not relayed at all.
+TEST(PeerLink, RecordsForOnePlayerCountAgainstTheirSender)
+{
+    MPMsgQ hostQ, floodQ, otherQ;
+    PeerLink host(hostQ), flooder(floodQ), other(otherQ);
+    ASSERT_TRUE(host.Host(Options("Alda", 0)));
+    std::atomic<uint32_t> droppedWith{0};
+    PeerLinkOptions fo = Options("Flood", host.BoundPort());
+    fo.dropped = [&](uint32_t reason) { droppedWith = reason; };
+    ASSERT_TRUE(flooder.Connect("127.0.0.1", fo));
+    ASSERT_TRUE(Await(floodQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    ASSERT_TRUE(other.Connect("127.0.0.1", Options("Brisk", host.BoundPort())));
+    ASSERT_TRUE(Await(otherQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    ASSERT_EQ(other.LocalId(), 3);
+
+    const RecordBytes time = EncodeTimeSync(3000.0), line = EncodeChat({0, 2, "after"});
+    ASSERT_TRUE(flooder.Send(PeerTransport::kToAll, time.data(), time.size(), true));
+    ASSERT_TRUE(flooder.Send(PeerTransport::kToAll, line.data(), line.size(), true));
+    bool timeRelayed = false;
+    ASSERT_TRUE(Await(otherQ, [&](const MPEvent& e) {
+        timeRelayed = timeRelayed || (e.kind == MPEvent::kRecord && e.from == 2 && e.bytes == time);
+        return e.kind == MPEvent::kRecord && e.from == 2 && e.bytes == line;
+    }));
+    EXPECT_FALSE(timeRelayed) << "a client's time record reached another client";
+
+    // A shared order's type with the wrong size, 3000 times, for player 3 alone.
+    const uint8_t order[8] = {8, 0, 28, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(flooder.Send(3, order, sizeof order, true));
+    ASSERT_TRUE(Await(floodQ, [](const MPEvent& e) { return e.kind == MPEvent::kSessionLost; }));
+    EXPECT_EQ(droppedWith.load(), kDroppedFlooding);
+    const RecordBytes state = EncodeGameState(1);
+    ASSERT_TRUE(host.Send(PeerTransport::kToAll, state.data(), state.size(), true));
+    size_t relayed = 0;
+    ASSERT_TRUE(Await(otherQ, [&](const MPEvent& e) {
+        relayed += e.kind == MPEvent::kRecord && e.from == 2 ? 1 : 0;
+        return e.kind == MPEvent::kRecord && e.from == 1 && e.bytes == state;
+    }));
+    EXPECT_LE(relayed, PeerLink::kMostQueuedPerPeer);
+}
+
 // One process opens thirty connections every 0.3 s from its own address and abandons them, some
 // in the transport's handshake, some before their hello; five honest players join meanwhile,
 // each within the wait a join allows. (The other address is another of the machine's own

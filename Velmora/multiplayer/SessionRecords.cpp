@@ -259,6 +259,11 @@ RecordBytes EncodeTimeSync(double gameTime)
     return Finish(w);
 }
 
+bool ClientTakesFromClient(uint8_t type)
+{
+    return type == kRecChat || type == kRecKeepAlive || type == 28 || type == 30 || type == 34 || type == 37 || type == 41;
+}
+
 bool AcceptHostTime(double hostTime, double own, double& last)
 {
     if (!std::isfinite(hostTime) || !std::isfinite(own) || std::fabs(hostTime - own) > kMostClockJump)

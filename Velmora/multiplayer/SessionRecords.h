@@ -92,6 +92,9 @@ RecordBytes EncodeScenarioChoice(const ScenarioChoiceRecord& r);
 RecordBytes EncodeGameRoomRequest(const GameRoomRequestRecord& r);
 RecordBytes EncodeChat(const ChatRecord& r);
 RecordBytes EncodeGameRules(const GameRulesRecord& r);
+// The records one client takes from another, which the host relays between them: chat,
+// keep-alives and the orders every player hears (engine types 28, 30, 34, 37 and 41).
+bool ClientTakesFromClient(uint8_t type);
 RecordBytes EncodeTimeSync(double gameTime);
 // Whether a host's time may set this machine's clock, which reads own: never a time that is not
 // finite, that jumps more than kMostClockJump seconds either way from own, or that goes back both
