@@ -186,21 +186,33 @@ TEST(QueryRation, ManySourcesKeepTheNewestRationed)
     }
 }
 
+// A host and two clients, the first of which hears why the host let it go.
+struct FloodSession {
+    MPMsgQ hostQ, floodQ, otherQ;
+    PeerLink host{hostQ}, flooder{floodQ}, other{otherQ};
+    std::atomic<uint32_t> droppedWith{0};
+
+    bool Start()
+    {
+        if (!host.Host(Options("Alda", 0)))
+            return false;
+        PeerLinkOptions fo = Options("Flood", host.BoundPort());
+        fo.dropped = [this](uint32_t reason) { droppedWith = reason; };
+        return flooder.Connect("127.0.0.1", fo) &&
+               Await(floodQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }) &&
+               other.Connect("127.0.0.1", Options("Brisk", host.BoundPort())) &&
+               Await(otherQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; });
+    }
+};
+
 // A client floods the host with chat while the host's window thread takes nothing: the host
 // holds at most its share of that client's records, lets it go (reason 5) before the queue is
 // full, relays its chat to the others under the ration, and keeps the session.
 TEST(PeerLink, AFloodingClientIsLetGoAndTheSessionStays)
 {
-    MPMsgQ hostQ, floodQ, otherQ;
-    PeerLink host(hostQ), flooder(floodQ), other(otherQ);
-    ASSERT_TRUE(host.Host(Options("Alda", 0)));
-    std::atomic<uint32_t> droppedWith{0};
-    PeerLinkOptions fo = Options("Flood", host.BoundPort());
-    fo.dropped = [&](uint32_t reason) { droppedWith = reason; };
-    ASSERT_TRUE(flooder.Connect("127.0.0.1", fo));
-    ASSERT_TRUE(Await(floodQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
-    ASSERT_TRUE(other.Connect("127.0.0.1", Options("Brisk", host.BoundPort())));
-    ASSERT_TRUE(Await(otherQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    FloodSession f;
+    ASSERT_TRUE(f.Start());
+    auto& [hostQ, floodQ, otherQ, host, flooder, other, droppedWith] = f;
     ASSERT_EQ(flooder.LocalId(), 2);
     ASSERT_EQ(other.LocalId(), 3);
     // Both players are in before the flood: the host's own events are taken, then no more.
@@ -232,16 +244,9 @@ TEST(PeerLink, AFloodingClientIsLetGoAndTheSessionStays)
 // client takes from a client (a time record) is not relayed at all.
 TEST(PeerLink, RecordsForOnePlayerCountAgainstTheirSender)
 {
-    MPMsgQ hostQ, floodQ, otherQ;
-    PeerLink host(hostQ), flooder(floodQ), other(otherQ);
-    ASSERT_TRUE(host.Host(Options("Alda", 0)));
-    std::atomic<uint32_t> droppedWith{0};
-    PeerLinkOptions fo = Options("Flood", host.BoundPort());
-    fo.dropped = [&](uint32_t reason) { droppedWith = reason; };
-    ASSERT_TRUE(flooder.Connect("127.0.0.1", fo));
-    ASSERT_TRUE(Await(floodQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
-    ASSERT_TRUE(other.Connect("127.0.0.1", Options("Brisk", host.BoundPort())));
-    ASSERT_TRUE(Await(otherQ, [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone && e.value == 0; }));
+    FloodSession f;
+    ASSERT_TRUE(f.Start());
+    auto& [hostQ, floodQ, otherQ, host, flooder, other, droppedWith] = f;
     ASSERT_EQ(other.LocalId(), 3);
 
     const RecordBytes time = EncodeTimeSync(3000.0), line = EncodeChat({0, 2, "after"});
