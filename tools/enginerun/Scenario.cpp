@@ -555,7 +555,7 @@ private:
         // The fields each message takes (platform and order lines check their own).
         static const std::map<std::string, std::vector<const char*>> kMessageKeys = {
             {"command", {"dur"}}, {"transient", {"dur"}}, {"steer", {"course", "speed", "depth"}},
-            {"user", {"target", "weapon"}}};
+            {"user", {"target", "weapon"}}, {"sensor", {"sweep", "at"}}};
         if (what != "platform" && what != "order") {
             const auto it = kMessageKeys.find(what);
             if (!OnlyKeys(line, it == kMessageKeys.end() ? std::vector<const char*>{} : it->second,
