@@ -132,7 +132,7 @@ savefirst)
 ordsave)
   # Skerry as the README plays it: M01 designated to external tube 1, Ord > Fire tube and its
   # entry with the mouse; then Ctrl+S with no click on a station, and the save dialog's OK.
-  { click 8000 60 575; echo "9000 move 40 495"; click 10000 180 495; echo "12000 keydown Left Ctrl"; echo "12050 key S"
+  { click 8000 60 575; echo "9000 move 40 474"; click 10000 180 474; echo "12000 keydown Left Ctrl"; echo "12050 key S"
     echo "12100 keyup Left Ctrl"; echo "13000 key D"; click 14000 494 477; echo "15500 key D"; } >events.txt
   run --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 800 --combat-log
   grep -q '^launch ' out.txt || { echo "Fire tube launched nothing"; exit 1; }
