@@ -12,7 +12,9 @@
 #include "Velmora/frontend/MPMission.h"
 #include "Velmora/frontend/MPReport.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
+#include "Velmora/frontend/OptionsScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/frontend/WeaponLoadoutScreen.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MessagePump.h"
 #include "Velmora/multiplayer/MultiplayerLayer.h"
@@ -238,9 +240,7 @@ void MPGameRoomWindow::UpdateButtons()
     view.allPlayersReady = session && session->AllPlayersReady();
     view.scenarioLoaded = SessionScenarioLoaded();
     view.chosenHullId = ChosenSessionHull();
-    GameRoomButtons b = UpdateGameRoomButtons(view);
-    // Options stays off: the README lists it among what the game does not do.
-    b.options = false;
+    const GameRoomButtons b = UpdateGameRoomButtons(view);
     const std::pair<int32_t, bool> states[] = {{kMission, b.mission}, {kOptions, b.options}, {kPlay, b.play},
                                                {kReady, b.ready},     {kBrief, b.brief},     {kLoadout, b.loadout}};
     for (const auto& [buttonId, enabled] : states)
@@ -322,7 +322,7 @@ bool MPGameRoomWindow::StartMission()
 bool MPGameRoomWindow::CloseSubScreen()
 {
     // The screens the room opens, by sub-screen state 2 to 5.
-    constexpr int32_t kScreens[4] = {kScreenMissionSelect, kScreenOptions, 20, kScreenTextBrief};
+    constexpr int32_t kScreens[4] = {kScreenMissionSelect, kScreenOptions, kScreenWeaponLoadout, kScreenTextBrief};
     if (m_subScreen < 2 || m_subScreen > 6)
         return false;
     if (m_subScreen <= 5)
@@ -448,7 +448,20 @@ int32_t MPGameRoomWindow::handleCommand(int32_t command, intptr_t value)
         }
         return 1;
     case kOptions:
-    case kLoadout: return 1;
+        m_subScreen = 3;
+        if (GetScreen(kScreenOptions) || CreateScreen(kScreenOptions, nullptr)) {
+            // Set before showing: the screen keeps it through its load.
+            if (auto* options = dynamic_cast<OptionsScreen*>(GetScreen(kScreenOptions)))
+                options->SetReturnScreen(kScreenMultiplayer);
+            ShowScreen(kScreenOptions, true);
+        }
+        return 1;
+    case kLoadout:
+        // The loadout of the boat this player claimed: the scenario's entity chosen for it.
+        m_subScreen = 4;
+        if (GetScreen(kScreenWeaponLoadout) || CreateScreen(kScreenWeaponLoadout, nullptr))
+            ShowScreen(kScreenWeaponLoadout, true);
+        return 1;
     default:
         if (command == listbox::kSelectionChanged && value == kPlayers) {
             DebugPrint("list Box item selected!\n");

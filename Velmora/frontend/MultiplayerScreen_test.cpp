@@ -20,6 +20,8 @@
 #include "Velmora/frontend/MPGameRoomWindow.h"
 #include "Velmora/frontend/MPLobbyWindow.h"
 #include "Velmora/frontend/MultiplayerScreen.h"
+#include "Velmora/frontend/OptionsScreen.h"
+#include "Velmora/frontend/WeaponLoadoutScreen.h"
 #include "Velmora/multiplayer/Launch.h"
 #include "Velmora/multiplayer/MessagePump.h"
 #include "Velmora/multiplayer/MPMsgQ.h"
@@ -220,9 +222,9 @@ TEST_F(MultiplayerScreenTest, TheRoomsDisabledButtonsShowTheirDisabledFace)
         int32_t id;
         bool enabled;
     };
-    // A host alone without a mission: only the mission button and Leave work.
+    // A host alone without a mission: only the mission and options buttons and Leave work.
     const Case cases[] = {{MPGameRoomWindow::kMission, true},  {MPGameRoomWindow::kBrief, false}, {MPGameRoomWindow::kLoadout, false},
-                          {MPGameRoomWindow::kOptions, false}, {MPGameRoomWindow::kDrop, false},  {MPGameRoomWindow::kPlay, false}};
+                          {MPGameRoomWindow::kOptions, true}, {MPGameRoomWindow::kDrop, false},  {MPGameRoomWindow::kPlay, false}};
     for (const Case& c : cases) {
         auto* button = dynamic_cast<SimpleButton*>(room->FindChildById(c.id));
         ASSERT_NE(button, nullptr) << c.id;
@@ -335,7 +337,8 @@ TEST_F(MultiplayerScreenTest, TheJoinWindowFindsAHostByItsAddressJoinsItAndGoesB
     hostLink.Shutdown();
 }
 
-// The screen table of the briefing test: the fixture's multiplayer screen and a text brief.
+// The screen table of the sub-screen test: the fixture's multiplayer screen, a text brief, the
+// options and a loadout without a boat to load.
 MultiplayerScreen* g_tableScreen = nullptr;
 BaseWindow* BriefingScreens(int32_t number, BaseWindow* parent, int32_t width, int32_t height)
 {
@@ -343,6 +346,10 @@ BaseWindow* BriefingScreens(int32_t number, BaseWindow* parent, int32_t width, i
         return g_tableScreen;
     if (number == kScreenTextBrief)
         return new TextBriefScreen(parent, width, height);
+    if (number == kScreenOptions)
+        return new OptionsScreen(parent, width, height);
+    if (number == kScreenWeaponLoadout)
+        return new WeaponLoadoutScreen(parent, width, height);
     // The mission selection's stand-in: Escape goes back to the room, as the selection's does.
     struct Selection : BaseWindow {
         Selection(BaseWindow* p, int32_t w, int32_t h) : BaseWindow(p, "MissionSelection", 0, 0, w, h, kScreenMissionSelect) {}
@@ -361,7 +368,7 @@ BaseWindow* BriefingScreens(int32_t number, BaseWindow* parent, int32_t width, i
     return nullptr;
 }
 
-TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClosesTheBriefOrTheSelectionFirst)
+TEST_F(MultiplayerScreenTest, TheRoomsSubScreensGoBackToTheRoomAndASessionTurnClosesThemFirst)
 {
     // The multiplayer screen as the game shows it: the root's pop-up, from the screen table.
     root->RemoveChild(screen);
@@ -386,11 +393,38 @@ TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClose
         EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow) << leave;
     }
 
+    // The options and the loadout come back to the room by their keys as by their buttons.
+    const struct {
+        int32_t button, screen, state, key;
+    } leaving[] = {{MPGameRoomWindow::kOptions, kScreenOptions, 3, 27},
+                   {MPGameRoomWindow::kLoadout, kScreenWeaponLoadout, 4, 27},
+                   {MPGameRoomWindow::kLoadout, kScreenWeaponLoadout, 4, 13}};
+    for (const auto& l : leaving) {
+        Send(room, l.button);
+        ASSERT_EQ(CurrentScreen(), l.screen) << l.button;
+        EXPECT_EQ(room->SubScreen(), l.state) << l.button;
+        GetScreen(l.screen)->WMChar(l.key, 0);
+        EXPECT_EQ(CurrentScreen(), kScreenMultiplayer) << l.button << " " << l.key;
+        EXPECT_EQ(room->SubScreen(), 1) << l.button << " " << l.key;
+        EXPECT_EQ(screen->ShownWindow(), MultiplayerScreen::kGameRoomWindow) << l.button;
+    }
+    // The options' own buttons lead back too: OK keeps the settings, Cancel drops them.
+    for (int32_t button : {int32_t(OptionsScreen::kOk), int32_t(OptionsScreen::kCancel)}) {
+        Send(room, MPGameRoomWindow::kOptions);
+        ASSERT_EQ(CurrentScreen(), kScreenOptions) << button;
+        Send(GetScreen(kScreenOptions), button);
+        EXPECT_EQ(CurrentScreen(), kScreenMultiplayer) << button;
+        EXPECT_EQ(room->SubScreen(), 1) << button;
+    }
+
     // A session turn (the host's choice of mission) while the brief or the host's mission
     // selection is up closes that screen and then runs once the room is back.
     const struct {
         int32_t button, screen, state;
-    } opened[] = {{MPGameRoomWindow::kBrief, kScreenTextBrief, 5}, {MPGameRoomWindow::kMission, kScreenMissionSelect, 2}};
+    } opened[] = {{MPGameRoomWindow::kBrief, kScreenTextBrief, 5},
+                  {MPGameRoomWindow::kMission, kScreenMissionSelect, 2},
+                  {MPGameRoomWindow::kOptions, kScreenOptions, 3},
+                  {MPGameRoomWindow::kLoadout, kScreenWeaponLoadout, 4}};
     for (const auto& o : opened) {
         Send(room, o.button);
         ASSERT_EQ(CurrentScreen(), o.screen);
@@ -405,6 +439,8 @@ TEST_F(MultiplayerScreenTest, TheRoomsBriefGoesBackToTheRoomAndASessionTurnClose
 
     DestroyScreen(kScreenMissionSelect);
     DestroyScreen(kScreenTextBrief);
+    DestroyScreen(kScreenOptions);
+    DestroyScreen(kScreenWeaponLoadout);
     DestroyScreen(kScreenMultiplayer);
     screen = nullptr;
     g_tableScreen = nullptr;

@@ -12,6 +12,7 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/graphics/GxLayer3Base.h"
+#include "Velmora/multiplayer/MPSession.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/MainWindow.h"
@@ -154,9 +155,10 @@ int32_t WeaponLoadoutScreen::handleCommand(int32_t command, intptr_t)
         return 1;
     if (id == kOk && m_host)
         m_host->handleCommand(15002, 0);
-    // Back to the briefing of the chosen mission; a loadout opened without one returns to the menu.
+    // Back to the game room in a session, else to the briefing of the chosen mission; a loadout
+    // opened without one returns to the menu.
     const bool briefing = FrontEndScenario() && FrontEndScenario()->GetEntityToControl();
-    ShowScreen(briefing ? kScreenTextBrief : kScreenMainMenu, true);
+    ShowScreen(GetSession() ? kScreenMultiplayer : briefing ? kScreenTextBrief : kScreenMainMenu, true);
     // Leaving closed the station's document, which writes a kept loadout: the player hears of a
     // write that failed (the old file stays as it was).
     const LoadoutWriteFailure failure = TakeLoadoutWriteFailure();

@@ -10,7 +10,10 @@
 # line); host
 # (-host: the game opens on the multiplayer screen and follows its session into the game room);
 # subscreens (-host, then from the room the mission selection kept with OK and the brief left with
-# Escape: back in the room each time, a line typed without a click and Return is sent).
+# Escape: back in the room each time, a line typed without a click and Return is sent);
+# options (-host, then from the room the options left with Escape, the mission kept with OK and
+# the claimed boat's loadout left with Escape: both screens shown, and back in the room a line
+# typed is sent).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/mpscreens_$case
@@ -70,6 +73,16 @@ subscreens)
   for line in first second; do
     grep -qE "^mp [0-9]+ chat 1 \"$line\"\$" out.txt || { echo "the chat box lost the keys before \"$line\":"; grep '^mp ' out.txt; exit 1; }
   done
+  ;;
+options)
+  { click 8000 80 310; echo "11000 key Escape"; click 12000 80 130; click 15000 700 570
+    click 17000 80 255; echo "20000 key Escape"; echo "21000 text back"; echo "21500 key Return"; } >events.txt
+  "$bin/Velmora" -host -name Alda --port $port --frames 520 --fixed-step 50 --dump-dir D --events events.txt --mp-report \
+    >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }
+  for f in screen06 screen20; do
+    [ -f "D/$f.bmp" ] || { echo "the room never showed $f"; ls D; grep '^mp ' out.txt; exit 1; }
+  done
+  grep -qE '^mp [0-9]+ chat 1 "back"$' out.txt || { echo "the room did not come back with the keys:"; grep '^mp ' out.txt; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
