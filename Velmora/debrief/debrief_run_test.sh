@@ -44,6 +44,16 @@ otherhull)
   grep -q "^goal 4 fired" out.txt && { echo "hull 5's goal fired for hull 1"; exit 1; }
   grep -q ",600,/,800$" install/debrief.txt || { echo "not 600 of 800 points"; cat install/debrief.txt; exit 1; }
   ;;
+untitled)
+  # A mission with no title is debriefed under the file name the mission list shows.
+  awk '/^MISSIONTITLE/{skip=1;next} skip&&/^ENDTEXT/{skip=0;next} !skip' "$missions/Keldran.txt" >Untitled.txt
+  grep -q MISSIONTITLE Untitled.txt && exit 2
+  "$bin/missiongen" Untitled.txt install/scenario/Untitled.ms --world "$PWD/install/disc/world" >/dev/null || exit 2
+  "$bin/Velmora" --mission Untitled.ms --fixed-step 50 --end-mission 5 --frames 300 --dump-dir D >out.txt 2>err.txt ||
+    { echo "status $?"; tail -20 err.txt; exit 1; }
+  [ -f install/debrief.txt ] || { echo "no debrief.txt in the root"; exit 1; }
+  grep -q ",Scenario:,Untitled$" install/debrief.txt || { echo "the scenario is not named by its file"; cat install/debrief.txt; exit 1; }
+  ;;
 enter)
   printf '%s\n' "60000 key Return" >events.txt
   "$bin/Velmora" "${run[@]}" --frames 1300 --events events.txt >out.txt 2>err.txt || { echo "status $?"; tail -20 err.txt; exit 1; }

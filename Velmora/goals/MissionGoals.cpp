@@ -397,8 +397,9 @@ void StartMissionGoals(GameScenario& scenario, const GameDatabase* database, int
             };
         }
     }
+    // A mission with no title goes by its file name, as the mission list shows it.
     const char* title = scenario.missionTitle.Text();
-    score.SetScenarioName(title && title[0] ? title : "");
+    score.SetScenarioName(title && title[0] ? title : scenario.GetPath());
     score.LoadPlayers();
     const bool host = GetSessionRelay() && GetSessionRelay()->IsHost();
     for (auto& sg : scenario.goals)

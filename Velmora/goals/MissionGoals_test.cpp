@@ -67,6 +67,33 @@ TEST(MissionGoals, ACampaignNameLongerThanTheRecordFieldIsCut)
     SetCampaignPlaceSource(nullptr);
 }
 
+// The debrief's scenario name: the title when the mission has one, otherwise the file name the
+// mission list shows (no folder, no extension).
+TEST(MissionGoals, TheScenarioNameIsTheTitleOrElseTheListedFileName)
+{
+    struct NameCase {
+        std::string title;
+        const char* path;
+        const char* expected;
+    };
+    for (const NameCase& c : {NameCase{"", "scenario/Untitled.mu", "Untitled"},
+                              {"", "C:\\Games\\scenario\\Far North.ms", "Far North"},
+                              {"", "two.dots.ms", "two.dots"},
+                              {"Keldran Shadow", "scenario/Keldran.ms", "Keldran Shadow"}}) {
+        SCOPED_TRACE(c.path);
+        std::string text = kCampaignTestMission;
+        if (!c.title.empty())
+            text += "MISSIONTITLE\nBEGINTEXT\n" + c.title + "\nENDTEXT\n";
+        ScenarioManager manager{5};
+        ASSERT_TRUE(manager.scenario->LoadFromMemory(text.data(), text.size(), c.path, false, false));
+        StartMissionGoals(*manager.scenario, nullptr, 7, 0);
+        ASSERT_NE(GetScoreManager(), nullptr);
+        EXPECT_STREQ(GetScoreManager()->ScenarioName(), c.expected);
+        EXPECT_NE(GetScoreManager()->BuildGoalsText(false, false).find(c.expected), std::string::npos);
+        StopMissionGoals();
+    }
+}
+
 // Played with hull 1 of the mission below: a goal for another drivable hull counts only on a
 // session's host, a goal tied to a platform only when that platform is in the mission.
 const std::string kHullGoalsMission = R"(VERSION 2
