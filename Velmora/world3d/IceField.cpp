@@ -214,18 +214,23 @@ std::vector<SceneObject*> IceField::LargeFeatureObjects(int32_t max) const
     return out;
 }
 
+void IceFeatureSize(const SceneObject* object, float size[3])
+{
+    const J3dModel* model = object ? (object->model ? object->model : object->models[2][0]) : nullptr;
+    // A model without vertices keeps its bounds crossed (min above max).
+    const bool known = model && model->boundsMax[0] >= model->boundsMin[0];
+    for (int k = 0; k < 3; ++k)
+        size[k] = known ? model->boundsMax[k] - model->boundsMin[k] : 50.0f;
+}
+
 std::vector<IceFeatureBox> IceField::LargeFeatureBoxes(int32_t max) const
 {
     std::vector<IceFeatureBox> out;
     for (const Large& l : m_large) {
         if (!l.present || !l.object || static_cast<int32_t>(out.size()) >= max)
             continue;
-        IceFeatureBox box{static_cast<float>(l.block[0]), static_cast<float>(l.block[1]), static_cast<float>(l.block[2]), {50, 50, 50}};
-        const J3dModel* model = l.object->model ? l.object->model : l.object->models[2][0];
-        J3dBox b;
-        if (model && model->GetNodeBox(&b, nullptr))
-            for (int k = 0; k < 3; ++k)
-                box.size[k] = b.max[k] - b.min[k];
+        IceFeatureBox box{static_cast<float>(l.block[0]), static_cast<float>(l.block[1]), static_cast<float>(l.block[2]), {}};
+        IceFeatureSize(l.object, box.size);
         out.push_back(box);
     }
     return out;

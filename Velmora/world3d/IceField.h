@@ -30,6 +30,9 @@ struct IceFeatureBox {
     float size[3];
 };
 
+// The bounding-box sizes (x, y, z) of an ice feature's model, 50 m each while it has none loaded.
+void IceFeatureSize(const SceneObject* object, float size[3]);
+
 class IceField {
 public:
     static constexpr int32_t kLarge = 10, kSmall = 20;

@@ -21,19 +21,10 @@ bool ServeIceModels(const char* name, std::vector<uint8_t>& image)
     const bool entity = std::strcmp(name, "hull.j3d") == 0;
     if (!entity && std::strncmp(name, "Iceberg", 7) != 0)
         return false;
-    J3dData d;
     if (entity)
-        d.vertices = {{0, -50, 0, 0, 0, 1, 0, 0}, {300, 0, 0, 0, 0, 1, 0, 0}, {0, 50, 0, 0, 0, 1, 0, 0}};
+        image = OneTriangleModel({{0, -50, 0, 0, 0, 1, 0, 0}, {300, 0, 0, 0, 0, 1, 0, 0}, {0, 50, 0, 0, 0, 1, 0, 0}}, "Body");
     else
-        d.vertices = {{0, -50, -50, 1, 0, 0, 0, 0}, {0, -50, 50, 1, 0, 0, 0, 0}, {0, 50, 0, 1, 0, 0, 0, 0}};
-    d.indices = {0, 1, 2};
-    J3dNode n{};
-    std::strcpy(n.name, "Body");
-    n.nextSibling = n.link2 = n.link3 = n.firstChild = -1;
-    n.triangleCount = 1, n.vertexCount = 3, n.material = -1, n.drawFlag = 1;
-    d.nodes.push_back(n);
-    d.triangleTextures = {-1};
-    image = WriteJ3d(d);
+        image = OneTriangleModel({{0, -50, -50, 1, 0, 0, 0, 0}, {0, -50, 50, 1, 0, 0, 0, 0}, {0, 50, 0, 1, 0, 0, 0, 0}}, "Body");
     return true;
 }
 

@@ -2,12 +2,14 @@
 // sphere test answered by a rule the test sets, and each mesh draw counted.
 #pragma once
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Velmora/graphics/GxRenderer.h"
+#include "Velmora/graphics/J3dModel.h"
 
 class RecordingRenderer final : public GxRenderer {
 public:
@@ -209,3 +211,18 @@ public:
     }
     void DestroyTexture(GxTextureHandle) override {}
 };
+
+// The file image of a model of one untextured triangle, in one node of that name.
+inline std::vector<uint8_t> OneTriangleModel(const std::vector<J3dVertex>& corners, const char* node)
+{
+    J3dData d;
+    d.vertices = corners;
+    d.indices = {0, 1, 2};
+    J3dNode n{};
+    std::strncpy(n.name, node, sizeof n.name - 1);
+    n.nextSibling = n.link2 = n.link3 = n.firstChild = -1;
+    n.triangleCount = 1, n.vertexCount = 3, n.material = -1, n.drawFlag = 1;
+    d.nodes.push_back(n);
+    d.triangleTextures = {-1};
+    return WriteJ3d(d);
+}

@@ -15,17 +15,7 @@ bool ServeModel(const char* name, std::vector<uint8_t>& image)
 {
     if (std::strcmp(name, "box.j3d") != 0)
         return false;
-    J3dData d;
-    for (int i = 0; i < 3; ++i)
-        d.vertices.push_back({static_cast<float>(i == 0 ? 40 : 0), static_cast<float>(i == 1 ? 10 : 0), static_cast<float>(i == 2 ? 10 : 0), 0, 1, 0, 0, 0});
-    d.indices = {0, 1, 2};
-    J3dNode n{};
-    std::strcpy(n.name, "Rudder");
-    n.nextSibling = n.link2 = n.link3 = n.firstChild = -1;
-    n.triangleCount = 1, n.vertexCount = 3, n.material = -1, n.drawFlag = 1;
-    d.nodes.push_back(n);
-    d.triangleTextures = {-1};
-    image = WriteJ3d(d);
+    image = OneTriangleModel({{40, 0, 0, 0, 1, 0, 0, 0}, {0, 10, 0, 0, 1, 0, 0, 0}, {0, 0, 10, 0, 1, 0, 0, 0}}, "Rudder");
     return true;
 }
 

@@ -603,8 +603,9 @@ void WorldViewRenderer::GetObjectsInRange(double range, int32_t* count, ViewObje
             SceneObject* o = features[i];
             ObjectRecord& rec = m_iceRecords[i];
             rec.type = 6;
-            const float extent = o && o->model && o->model->radius > 0 ? o->model->radius * 2 : 50.0f;
-            rec.length = rec.beam = rec.draught = extent;
+            float size[3];
+            IceFeatureSize(o, size);
+            rec.length = size[0], rec.beam = size[1], rec.draught = size[2];
             if (o && haveShip) {
                 const ViewObjectRecord r{-static_cast<int32_t>(i) - 1, o->X() - ship.x, o->Y() - ship.y, o->Z() - ship.z, 0, &rec};
                 if (inRange(r.dx, r.dy, r.dz))

@@ -20,6 +20,7 @@
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "platform/gl/FakeDirect3D.h"
+#include "Velmora/world3d/IceField.h"
 #include "Velmora/world3d/RecordingRendererTesting.h"
 #include "Velmora/world3d/TiledImage.h"
 #include "Velmora/world3d/WorldScene.h"
@@ -220,6 +221,63 @@ TEST(WorldViewRenderer, AtMostAHundredObjectsAreListedAndAnyCloseAxisCounts)
     EXPECT_EQ(count, 0);
     v.GetObjectsInRange(100, &count, &list, 0);
     EXPECT_EQ(count, 0);
+}
+
+// Every berg model 120 m along x, 40 m along y and 15 m high, off centre: its radius doubled
+// would be 185 m.
+bool ServeBoxBerg(const char* name, std::vector<uint8_t>& image)
+{
+    if (std::strncmp(name, "Iceberg", 7) != 0)
+        return false;
+    image = OneTriangleModel({{-30, -20, -10, 0, 0, 1, 0, 0}, {90, 20, -10, 0, 0, 1, 0, 0}, {0, 0, 5, 0, 0, 1, 0, 0}}, "Body");
+    return true;
+}
+
+TEST(WorldViewRenderer, IceFeaturesAreListedWithTheirModelsBoundingBox)
+{
+    ViewRendererFixture f;
+    SetModelLoader(ServeBoxBerg);
+    WorldViewServices services = ViewRendererFixture::Services(&f.renderer);
+    services.terrain = [](double, double, bool, double* e, double* t, int32_t* type, double* h) {
+        *e = -300, *t = 2, *type = 8, *h = 1;
+        return true;
+    };
+    services.ownShip = [](double* x, double* y) {
+        *x = *y = 0;
+        return true;
+    };
+    ASSERT_TRUE(CreateWorldView(services));
+    IceField* ice = GetWorldView()->Ice();
+    ASSERT_NE(ice, nullptr);
+    ice->Update();
+    const std::vector<SceneObject*> bergs = ice->LargeFeatureObjects(IceField::kLarge);
+    ASSERT_FALSE(bergs.empty());
+    WorldViewRenderer v(GetWorldView(), f.RendererServices());
+    struct SizeCase {
+        bool loaded;
+        float length, beam, draught;
+    };
+    for (const SizeCase c : {SizeCase{false, 50, 50, 50}, {true, 120, 40, 15}}) {
+        SCOPED_TRACE(c.loaded);
+        if (c.loaded)
+            for (SceneObject* o : bergs)
+                o->models[2][0] = GetModel(o->names[2][0], &f.renderer);
+        int32_t count = -1;
+        ViewObjectRecord* list = nullptr;
+        v.GetObjectsInRange(1e7, &count, &list, 2);
+        ASSERT_EQ(count, static_cast<int32_t>(bergs.size()));
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(list[i].entityId, -i - 1);
+            EXPECT_DOUBLE_EQ(list[i].dz, bergs[static_cast<size_t>(i)]->Z() - f.ship.z);
+            ASSERT_NE(list[i].object, nullptr);
+            EXPECT_EQ(list[i].object->type, 6);
+            EXPECT_FLOAT_EQ(list[i].object->length, c.length);
+            EXPECT_FLOAT_EQ(list[i].object->beam, c.beam);
+            EXPECT_FLOAT_EQ(list[i].object->draught, c.draught);
+        }
+    }
+    DestroyWorldView();
+    SetModelLoader(nullptr);
 }
 
 TEST(WorldViewRenderer, TheSonarPaletteIsChosenOnce)
