@@ -147,9 +147,11 @@ private:
     // Refuses a key=value field that the statement does not take.
     static bool OnlyKeys(const Line& line, const std::vector<const char*>& keys, const char* what, std::string& why)
     {
-        for (const auto& [key, value] : line.options)
+        for (const auto& option : line.options) {
+            const std::string& key = option.first; // a plain name: clang before 16 captures no binding
             if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
                 return Fail(why, std::string("unknown ") + what + " field " + key);
+        }
         return true;
     }
     static bool Option(const Line& line, const char* key, double& out, std::string& why)
