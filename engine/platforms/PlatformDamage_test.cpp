@@ -367,9 +367,12 @@ TEST(PlatformDamage, TheFirstUpdateAfterDeathTellsWhatTracksOrTargetsThePlatform
     DetectionReport report;
     report.sensorKind = Sensor::kRadar;
     report.strength = 80;
-    auto* contact = new Track(r.hunter, r.victim, report);
-    ASSERT_TRUE(r.hunter->AddTargetTrack(contact) || r.hunter->FindOwnTrackOf(2));
-    contact = r.hunter->FindOwnTrackOf(2);
+    // A platform that holds a contact of the other already keeps its own and refuses the new one.
+    auto fresh = std::make_unique<Track>(r.hunter, r.victim, report);
+    if (r.hunter->AddTargetTrack(fresh.get()))
+        fresh.release();
+    Track* contact = r.hunter->FindOwnTrackOf(2);
+    ASSERT_NE(contact, nullptr);
     auto tactic = std::make_unique<Tactic>(100, "Close");
     tactic->Activate(r.hunter, r.victim, 0);
     auto* order = new OrderRecord(r.hunter);
@@ -378,9 +381,11 @@ TEST(PlatformDamage, TheFirstUpdateAfterDeathTellsWhatTracksOrTargetsThePlatform
     order->Link(r.victim);
     r.hunter->userOrders.Append(order);
     new DelayedDamageEvent(r.engine.Events(), r.engine.World().now + 100, *r.victim, 1);
-    auto* ownContact = new Track(r.victim, r.hunter, report);
-    ASSERT_TRUE(r.victim->AddTargetTrack(ownContact) || r.victim->FindOwnTrackOf(1));
-    ownContact = r.victim->FindOwnTrackOf(1);
+    auto freshOwn = std::make_unique<Track>(r.victim, r.hunter, report);
+    if (r.victim->AddTargetTrack(freshOwn.get()))
+        freshOwn.release();
+    Track* ownContact = r.victim->FindOwnTrackOf(1);
+    ASSERT_NE(ownContact, nullptr);
 
     r.victim->TakeDamage(60000, 1, false, 0, 0);
     ASSERT_TRUE(r.victim->flags & SimPlatform::kDead);
