@@ -252,28 +252,31 @@ TEST(WorldViewRenderer, IceFeaturesAreListedWithTheirModelsBoundingBox)
     ice->Update();
     const std::vector<SceneObject*> bergs = ice->LargeFeatureObjects(IceField::kLarge);
     ASSERT_FALSE(bergs.empty());
-    WorldViewRenderer v(GetWorldView(), f.RendererServices());
-    struct SizeCase {
-        bool loaded;
-        float length, beam, draught;
-    };
-    for (const SizeCase c : {SizeCase{false, 50, 50, 50}, {true, 120, 40, 15}}) {
-        SCOPED_TRACE(c.loaded);
-        if (c.loaded)
-            for (SceneObject* o : bergs)
-                o->models[2][0] = GetModel(o->names[2][0], &f.renderer);
-        int32_t count = -1;
-        ViewObjectRecord* list = nullptr;
-        v.GetObjectsInRange(1e7, &count, &list, 2);
-        ASSERT_EQ(count, static_cast<int32_t>(bergs.size()));
-        for (int32_t i = 0; i < count; ++i) {
-            EXPECT_EQ(list[i].entityId, -i - 1);
-            EXPECT_DOUBLE_EQ(list[i].dz, bergs[static_cast<size_t>(i)]->Z() - f.ship.z);
-            ASSERT_NE(list[i].object, nullptr);
-            EXPECT_EQ(list[i].object->type, 6);
-            EXPECT_FLOAT_EQ(list[i].object->length, c.length);
-            EXPECT_FLOAT_EQ(list[i].object->beam, c.beam);
-            EXPECT_FLOAT_EQ(list[i].object->draught, c.draught);
+    {
+        // The renderer goes before the world view it reads.
+        WorldViewRenderer v(GetWorldView(), f.RendererServices());
+        struct SizeCase {
+            bool loaded;
+            float length, beam, draught;
+        };
+        for (const SizeCase c : {SizeCase{false, 50, 50, 50}, {true, 120, 40, 15}}) {
+            SCOPED_TRACE(c.loaded);
+            if (c.loaded)
+                for (SceneObject* o : bergs)
+                    o->models[2][0] = GetModel(o->names[2][0], &f.renderer);
+            int32_t count = -1;
+            ViewObjectRecord* list = nullptr;
+            v.GetObjectsInRange(1e7, &count, &list, 2);
+            ASSERT_EQ(count, static_cast<int32_t>(bergs.size()));
+            for (int32_t i = 0; i < count; ++i) {
+                EXPECT_EQ(list[i].entityId, -i - 1);
+                EXPECT_DOUBLE_EQ(list[i].dz, bergs[static_cast<size_t>(i)]->Z() - f.ship.z);
+                ASSERT_NE(list[i].object, nullptr);
+                EXPECT_EQ(list[i].object->type, 6);
+                EXPECT_FLOAT_EQ(list[i].object->length, c.length);
+                EXPECT_FLOAT_EQ(list[i].object->beam, c.beam);
+                EXPECT_FLOAT_EQ(list[i].object->draught, c.draught);
+            }
         }
     }
     DestroyWorldView();
