@@ -334,7 +334,7 @@ void DLLHostWindow::WMTimer(TimerEvent* event, uintptr_t userData)
     Command(static_cast<intptr_t>(userData), reinterpret_cast<intptr_t>(event), DLLCMD_TIMER);
 }
 
-// Stations never read the keyboard: the Ctrl and Shift state comes with each mouse command.
+// Stations never read the keyboard: each mouse command carries the Ctrl and Shift state.
 static intptr_t MouseKeys()
 {
     return ((platform::GetKeyState(0x11) & 0x8000) ? kMouseCtrl : 0) | ((platform::GetKeyState(0x10) & 0x8000) ? kMouseShift : 0);

@@ -171,7 +171,7 @@ public:
     // the multi-selection.
     void Copy();
     // Copies of the clipboard's platforms and goal markers with what hangs on them, the first at
-    // the grid point and the others at their offsets from it. An aircraft comes with its copied
+    // the grid point and the others at their offsets from it. An aircraft is pasted with its copied
     // host or leader; one whose host is not copied takes an aircraft of the host, and without one
     // left there is message 679 and no copy.
     void Paste(double gx, double gy);

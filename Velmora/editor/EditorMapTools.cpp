@@ -278,7 +278,7 @@ void EditorMap::SelectInBand()
                 }
                 p->transitWaypoints.PopCursor();
             }
-            // What hangs on the platform comes with it, wherever it lies.
+            // What hangs on the platform is taken with it, wherever it lies.
             for (CursorList<EditorMapObject>* hanging : {&p->goalMarkers, &p->airStations}) {
                 hanging->PushCursor();
                 hanging->Rewind();
