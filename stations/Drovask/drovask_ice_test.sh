@@ -34,6 +34,8 @@ awk -v hit="$hit" -v c="$case" '
   $1 == int(hit) + 20 { after = $3 }
   { lastZ = $2; last = $1 }
   END {
+    if (before == "") { print "no report five seconds before the contact at " hit " s"; exit 1 }
+    if (after == "") { print "the run ended at " last " s, before twenty seconds after the contact at " hit " s"; exit 1 }
     printf "contact at %s s: %.1f kn, %.1f m five seconds before, %.1f kn twenty after; %.1f m at %s s\n", hit, before, beforeZ, after, lastZ, last
     if (before < 3) { print "she was not under way before the contact"; exit 1 }
     if (after > 0.3) { print "the contact did not stop her"; exit 1 }
