@@ -505,6 +505,11 @@ void StationEvent(void*, int32_t kind, int32_t oldValue, int32_t newValue, Launc
 
 enum : int32_t { kOrderAttack = 8105, kOrderCountermeasure = 8107, kOrderFire = 8108, kOrderRescue = 8109 };
 
+// Texts of the orders menu. The motion-analysis station's time windows hold 436-439 of the same
+// library, so only the noisemaker's deep launch keeps its 435 and the rest stand at free ids.
+constexpr int32_t kNoisemakerDeepText = 435, kNoisemakerShallowText = 448, kBubbleDeepText = 449, kBubbleShallowText = 450,
+                  kTargetOrderText = 451;
+
 bool TubeReady(const LaunchStation* s)
 {
     if (!s || s->IsEmpty())
@@ -559,7 +564,8 @@ const char* OrderLabel(int32_t code, int32_t key, int32_t data, int32_t value, i
             FormatStationOrder(g_orderLabel, sizeof g_orderLabel, prefix, s->GetNumber(), name.c_str());
         } else if (s->GetTarget()) {
             const std::string target = TargetLabel(s);
-            FormatTargetOrder(g_orderLabel, sizeof g_orderLabel, SubText(439), prefix, s->GetNumber(), name.c_str(), target.c_str());
+            const char* format = SubText(kTargetOrderText);
+            FormatTargetOrder(g_orderLabel, sizeof g_orderLabel, format, prefix, s->GetNumber(), name.c_str(), target.c_str());
         }
     } else if (code == kOrderAttack) {
         LaunchStation* s = g_platform->GetStation(data);
@@ -584,7 +590,8 @@ const char* OrderLabel(int32_t code, int32_t key, int32_t data, int32_t value, i
             if (LaunchStation* s = g_platform->GetStation(i); s && !s->IsEmpty() && s->GetLoadedWeaponId() == data)
                 held = true;
         const bool deep = ((key - 8550) & 1) == 0;
-        const int32_t text = data == 1412 ? (deep ? 435 : 436) : data == 1414 ? (deep ? 437 : 438) : 0;
+        const int32_t text = data == 1412 ? (deep ? kNoisemakerDeepText : kNoisemakerShallowText)
+                             : data == 1414 ? (deep ? kBubbleDeepText : kBubbleShallowText) : 0;
         if (held && text)
             std::snprintf(g_orderLabel, sizeof g_orderLabel, "%s", SubText(text));
     } else if (code == kOrderRescue) {
