@@ -252,12 +252,13 @@ BaseWindow* MakeCoveredButton(BaseWindow* parent, WidgetDefinition& d, Font*)
 
 // The maximum word of a bitmap button may point to the tool-tip text ids of its frames (as many
 // as the style word says, never more than the strip has): the tip then follows the frame shown.
+// A list of no entries leaves the element's own tip.
 void SetFrameToolTips(BButton& button, const WidgetDefinition& d)
 {
     const auto* tips = reinterpret_cast<const int32_t*>(d.maximum);
-    if (!tips)
-        return;
     const int32_t count = std::min(d.style, button.GetFrameCount());
+    if (!tips || count <= 0)
+        return;
     for (int32_t i = 0; i < count; ++i)
         button.SetFrameToolTip(i, LoadSubString(tips[i]));
     if (const char* first = LoadSubString(tips[0]); first && *first)

@@ -633,10 +633,14 @@ TEST_F(WidgetFactoryTest, BitmapButtonsShowTheToolTipOfTheFrameTheyShow)
     static const int32_t tips[] = {89, 88};
     struct Case {
         int32_t type, style;
+        const char *off, *on; // the tip shown at frame 0 and at frame 1
     };
-    // Type 5: style = toggle mode, frames in the height word; 8 and 24: style = frame count.
-    for (const Case c : {Case{5, 2}, Case{8, 2}, Case{24, 2}}) {
-        SCOPED_TRACE(c.type);
+    // Type 5: style = toggle mode, frames in the height word; 8 and 24: style = frame count. A
+    // style of 0 gives the list no entries: the ids beside it are not the button's.
+    const Case cases[] = {{5, 2, "Crew off", "Crew on"}, {8, 2, "Crew off", "Crew on"}, {24, 2, "Crew off", "Crew on"},
+                          {5, 0, "Crew", "Crew"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " style " << c.style);
         WidgetDefinition d = Element(300 + c.type, c.type);
         d.text = "crew.bmp";
         d.width = 40;
@@ -647,7 +651,7 @@ TEST_F(WidgetFactoryTest, BitmapButtonsShowTheToolTipOfTheFrameTheyShow)
         CreateWidgetsFromDefinitions(root, &d, 1, nullptr);
         ASSERT_NE(d.widget, nullptr);
         static_cast<BaseWindow*>(d.widget)->loadMemObjects();
-        EXPECT_EQ(TipOf(d), "Crew off") << "frame 0's tip, not the element's own";
+        EXPECT_EQ(TipOf(d), c.off) << "at first";
         _Action enable{};
         enable.code = DLLACTION_ENABLE;
         enable.target = d.id;
@@ -660,10 +664,10 @@ TEST_F(WidgetFactoryTest, BitmapButtonsShowTheToolTipOfTheFrameTheyShow)
         frame.value = 1;
         ApplyWidgetVisibility(&frame, &d, 1);
         EXPECT_EQ(static_cast<BButton*>(static_cast<BaseWindow*>(d.widget))->GetFrameIndex(), 1);
-        EXPECT_EQ(TipOf(d), "Crew on");
+        EXPECT_EQ(TipOf(d), c.on);
         frame.value = 0;
         ApplyWidgetVisibility(&frame, &d, 1);
-        EXPECT_EQ(TipOf(d), "Crew off");
+        EXPECT_EQ(TipOf(d), c.off);
         EXPECT_STREQ(static_cast<BaseWidget*>(d.widget)->GetCursorBitmap(), "hand.bmp");
         delete static_cast<BaseWindow*>(d.widget);
     }
