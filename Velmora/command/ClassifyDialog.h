@@ -126,7 +126,6 @@ public:
     bool IsShowing(const TacticalObject* object) const;
     // Closes the open dialog as its Cancel does; the contact is then left as it was.
     void CancelDialog();
-    bool DialogOpen() const { return dialog != nullptr; }
     const NavPlatformLists& Lists() const { return lists; }
     void SetModalRunner(ModalRunner runner) { modalRunner = std::move(runner); }
     // Where the dialog opens: 20 pixels above the centre of a screen of that size.

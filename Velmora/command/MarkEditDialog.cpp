@@ -241,8 +241,6 @@ namespace {
 FramedDialog* g_openEdit = nullptr;
 } // namespace
 
-bool MarkEditOpen() { return g_openEdit != nullptr; }
-
 void CancelMarkEdit()
 {
     if (g_openEdit)

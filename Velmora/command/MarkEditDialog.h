@@ -72,6 +72,5 @@ private:
 // Opens the mark's edit and waits for it; false for a mark that has none. A route waypoint's
 // position entry needs the chart it stands on.
 bool EditMarkModally(MapMark& mark, BaseWindow* owner, NtdsMapView* map = nullptr);
-// Whether a mark's edit runs now, and its end as by Cancel.
-bool MarkEditOpen();
+// Ends the open mark's edit as its Cancel does; nothing when none is open.
 void CancelMarkEdit();

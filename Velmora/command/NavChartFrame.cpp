@@ -400,8 +400,6 @@ void NavChartFrame::CloseForMissionEnd()
 {
     CloseMenu();
     if (navWindow)
-        navWindow->CancelClassify();
-    if (navWindow && navWindow->IsEditing())
         navWindow->CancelEdits();
 }
 

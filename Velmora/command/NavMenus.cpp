@@ -544,8 +544,6 @@ void NavWindow::CancelClassify()
         platformLists->CancelDialog();
 }
 
-bool NavWindow::IsEditing() const { return (platformLists && platformLists->DialogOpen()) || MarkEditOpen(); }
-
 void NavWindow::CancelEdits()
 {
     CancelClassify();

@@ -91,8 +91,6 @@ public:
     int32_t HandleKeyCommand(int32_t command);
     void OpenMenuAtSelection();
     void Redraw();
-    // A mark's edit or the classify dialog is open.
-    bool IsEditing() const;
     // Cancels the classify dialog, then the mark's edit.
     void CancelEdits();
     // The small layout while the window sits in the corner: no read-out, no map info lines.
