@@ -6,15 +6,12 @@
 #include <cmath>
 
 #include "simshared/EngineServices.h"
+#include "stations/frame/DisplayWindow.h"
 
 namespace {
 
 constexpr int32_t kCells = 40, kMargin = 10;
 constexpr double kSpan = 400.0;
-
-// The picture's colours are written red-green-blue (ice in green and blue); the layer takes
-// blue-green-red.
-uint32_t LayerColour(uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 
 } // namespace
 
@@ -91,7 +88,7 @@ void IceCameraWindow::Repaint()
     layer->SetBackgroundColor(0);
     layer->FillRectangle(picture, 0, 0, width - 1, height - 1);
     layer->SetPenWidth(1);
-    layer->SetForegroundColor(LayerColour(0x0028FF));
+    layer->SetForegroundColor(LayerColourOf(0x0028FF));
     layer->DrawRectangle(picture, kMargin - 1, kMargin - 1, width - 8, height - 8);
     // Cells past the margin are cut there.
     for (int32_t row = 0; row < kCells; ++row)
@@ -100,7 +97,7 @@ void IceCameraWindow::Repaint()
             const int32_t x1 = std::min(x0 + p.cellWidth - 1, width - kMargin - 1), y1 = std::min(y0 + p.cellHeight - 1, height - kMargin - 1);
             if (x1 < x0 || y1 < y0)
                 continue;
-            layer->SetBackgroundColor(LayerColour(p.colours[static_cast<size_t>(row * kCells + col)]));
+            layer->SetBackgroundColor(LayerColourOf(p.colours[static_cast<size_t>(row * kCells + col)]));
             layer->FillRectangle(picture, x0, y0, x1, y1);
         }
 }

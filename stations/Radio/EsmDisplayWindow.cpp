@@ -17,12 +17,6 @@ namespace {
 constexpr double kEsmDegrees = 57.29577951307855;
 constexpr uint32_t kTrafficColours[3] = {0xC0FFFF, 0xFFFFC0, 0x80FF80};
 
-// The ramp and cursor colours are 0x00RRGGBB; the layer takes 0x00BBGGRR.
-uint32_t EsmLayerColour(uint32_t rgb)
-{
-    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
-
 _Action* AddEsm(_Action** actions, int32_t* count, int32_t code, int32_t target = 0, intptr_t value = 0, intptr_t data = 0)
 {
     _Action* a = AppendAction(actions, count);
@@ -435,7 +429,7 @@ void EsmDisplayWindow::DrawWindow(GxImage3* target)
             if (pass.drawn[b] <= 0)
                 continue;
             const double a = (90 - b) / kEsmDegrees, c = std::cos(a), s = std::sin(a);
-            layer->SetForegroundColor(EsmLayerColour(ramp[std::min(pass.drawn[b], 100)]));
+            layer->SetForegroundColor(LayerColourOf(ramp[std::min(pass.drawn[b], 100)]));
             layer->DrawLine(image, static_cast<int32_t>(cx + inner * c), static_cast<int32_t>(cy - inner * s), static_cast<int32_t>(cx + outer * c),
                             static_cast<int32_t>(cy - outer * s));
         }
@@ -466,7 +460,7 @@ void EsmDisplayWindow::DrawWindow(GxImage3* target)
     double moving = 0;
     if (MastState(esmMast, &moving) == 1 && moving == 0) {
         layer->SetPenWidth(1);
-        layer->SetForegroundColor(EsmLayerColour(contactNumber ? 0x1879FF : cursorColour));
+        layer->SetForegroundColor(LayerColourOf(contactNumber ? 0x1879FF : cursorColour));
         const int32_t top = std::min({wedge[0].y, wedge[1].y, wedge[2].y}), bottom = std::max({wedge[0].y, wedge[1].y, wedge[2].y});
         for (int32_t y = top + 1; y < bottom; ++y) {
             double lo = 1e9, hi = -1e9;
@@ -483,7 +477,7 @@ void EsmDisplayWindow::DrawWindow(GxImage3* target)
         }
     }
     layer->SetPenWidth(1);
-    layer->SetForegroundColor(EsmLayerColour(cursorColour));
+    layer->SetForegroundColor(LayerColourOf(cursorColour));
     layer->DrawPolyline(image, wedge, 4);
     layer->PopDrawState();
 }

@@ -52,6 +52,8 @@ protected:
 // The colours as the display packs them: each drawn once into a 1 x 1 image and read back.
 // False, packed untouched, when the layer gives no such image.
 bool PackColours(GxLayer3Base* layer, const uint32_t* colours, int32_t n, uint16_t* packed);
+// A colour written 0x00RRGGBB as the layer's colour settings take it, 0x00BBGGRR.
+inline uint32_t LayerColourOf(uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 // palette[0] the background, palette[i] (1 to 100) the colour's channels scaled by i / 101: 101
 // entries written.
 void FadeRamp(uint32_t colour, uint32_t background, uint32_t* palette);
