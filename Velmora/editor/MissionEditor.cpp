@@ -64,7 +64,8 @@ constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292,
 
 constexpr int32_t kToolCommands[4] = {8100, 7900, 9930, 8112};
 
-// The description's and the title's own items: the Part's menu edits only the two messages.
+// The description's and the title's own items: those of the two messages (9970, 12200) edit only
+// the messages.
 constexpr int32_t kEditDescription = 9971, kEditTitle = 12201;
 
 bool IsEditorPlatform(EditorMapObject* o) { return o && o->GetKind() == kEditorPlatform; }
@@ -363,7 +364,7 @@ void MissionEditor::BuildMenus()
                                              {343, 9970, 344, false, nullptr},
                                              {640, 12200, 641, true, nullptr},
                                              {349, -1, 350, false, "Form"},
-                                             // The items the Part's menu lacks come last: the items above keep their places.
+                                             // The items added to the menu come last: the items above keep their places.
                                              {1757, 19707, 1758, false, nullptr},
                                              {1759, 19706, 1760, false, nullptr},
                                              {625, 14600, 1761, false, nullptr},

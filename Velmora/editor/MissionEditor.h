@@ -90,7 +90,7 @@ public:
     const std::string& StatusText() const { return m_status; }
     bool Blinking() const { return m_blink != nullptr; }
 
-    // A command handler for a range of ids; later issues add their own rows.
+    // A command handler for a range of ids; each of the editor's files adds the rows of its commands.
     using CommandHandler = std::function<void(MissionEditor& editor, int32_t command)>;
     void AddCommands(int32_t first, int32_t last, CommandHandler handler);
 

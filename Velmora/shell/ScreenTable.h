@@ -44,7 +44,8 @@ bool DestroyScreen(int32_t number);
 void ShowScreen(int32_t number, bool notifyCursor);
 BaseWindow* GetScreen(int32_t number);
 int32_t CurrentScreen();
-// The screen that follows the logo (3 until the intro movie and multiplayer exist).
+// The screen that follows the logo: the main menu (3) unless the start sets the intro movie or,
+// for a launched game, the multiplayer screen.
 int32_t LogoNextScreen();
 void SetLogoNextScreen(int32_t number);
 // Destroys the screens a mission start leaves behind.

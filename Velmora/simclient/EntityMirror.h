@@ -122,8 +122,8 @@ public:
 int ObjectPlatformType(const ObjectRecord* object);
 int ObjectCategory(const ObjectRecord* object);
 
-// Services the mirror uses of the rest of the game, filled by later parts; null members are
-// not called.
+// Services the mirror uses of the rest of the game, filled in by the subsystems that give them;
+// null members are not called.
 struct MirrorHooks {
     // value is pointer-sized: message 15623 carries (platform id << 16) | reason.
     std::function<void(int station, int message, intptr_t value)> sendStationMessage;

@@ -13,8 +13,8 @@ class GameDatabase;
 class SolutionManagerInterface;
 class SoundSpeedProfileInterface;
 
-// Stand-ins until the terrain manager of the mission area and the sound speed profile exist: open
-// sea 2000 m deep everywhere, and the ocean with the profile's defaults.
+// Stand-ins where no mission gives them (the engine probe) or the mission's area has no terrain:
+// open sea 2000 m deep everywhere, and the ocean with the profile's defaults.
 SolutionManagerInterface& OpenSeaTerrain();
 SoundSpeedProfileInterface& DefaultOceanEnvironment();
 

@@ -1,6 +1,6 @@
 // The modules a WorldScene owns besides its objects, environment and camera: sea floor, sea
-// surface, sky, lens flare, lightning, particles, smoke trails and wakes. Each is an interface a
-// later module implements; a scene without one skips it.
+// surface, sky, lens flare, lightning, particles, smoke trails and wakes. Each is an interface its
+// module implements; a scene without one skips it.
 #pragma once
 #include <cstdint>
 #include <functional>
