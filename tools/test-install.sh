@@ -36,6 +36,12 @@ pixels() {
       }' 3<<<"$probes"
 }
 
+# The pixels of a box (x0 y0 x1 y1 of the 800 x 600 screen) of SHOT as one checksum.
+box_sum() {
+  for y in $(seq "$3" "$5"); do for x in $(seq "$2" "$4"); do echo "$x $y"; done; done | pixels "$1" |
+    awk '{ s = (s * 31 + $3 * 7 + $4 * 3 + $5) % 1000003 } END { print s + 0 }'
+}
+
 [ "$1" = helpers ] && [ $# = 1 ] && return 0
 bin=$1
 sample=$2

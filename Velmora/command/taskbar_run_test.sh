@@ -21,11 +21,6 @@ run() {
   "$bin/Velmora" "$@" --fixed-step 50 --dump-dir D --events events.txt --debugoutput >out.txt 2>err.txt ||
     { echo "status $?"; tail -20 err.txt; exit 1; }
 }
-# The pixels of a box (x0 y0 x1 y1 of the 800 x 600 screen) of SHOT as one checksum.
-box_sum() {
-  for y in $(seq "$3" "$5"); do for x in $(seq "$2" "$4"); do echo "$x $y"; done; done | pixels "$1" |
-    awk '{ s = (s * 31 + $3 * 7 + $4 * 3 + $5) % 1000003 } END { print s + 0 }'
-}
 # How many pixels of a box are of the menus' text colour (amber: red high, blue low).
 amber() {
   for y in $(seq "$3" "$5"); do for x in $(seq "$2" "$4"); do echo "$x $y"; done; done | pixels "$1" |

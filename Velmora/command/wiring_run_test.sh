@@ -23,11 +23,6 @@ tip_pixels() {
   for y in $(seq "$3" "$5"); do for x in $(seq "$2" "$4"); do echo "$x $y"; done; done | pixels "$1" |
     awk '$3 > 235 && $4 > 235 && $5 > 200 && $5 < 235 { ++n } END { print n + 0 }'
 }
-# The pixels of a box of SHOT as one checksum.
-box_sum() {
-  for y in $(seq "$3" "$5"); do for x in $(seq "$2" "$4"); do echo "$x $y"; done; done | pixels "$1" |
-    awk '{ s = (s * 31 + $3 * 7 + $4 * 3 + $5) % 1000003 } END { print s + 0 }'
-}
 
 case $case in
 crewtips)
