@@ -73,6 +73,15 @@ void DepthOrder(const platform::SpeechParse& p, SpeechTarget& t)
     t.SendToStation(kShipControlStation, 13728, value);
 }
 
+// A spoken order runs as the orders menu's entry would: only when the station names it (a launcher
+// with nothing to launch, or a tube that cannot fire, answers no text).
+void RunAnsweredOrder(const OrderRegistration& r, intptr_t argument)
+{
+    const char* answer = r.label ? r.label(r.code, r.key, r.value, argument) : nullptr;
+    if (answer && *answer && r.execute)
+        r.execute(r.code, r.key, r.value, argument);
+}
+
 // Decoy kind 1-4 against a launcher record: 1412 stores (kinds 1, 2) or others (3, 4), launchers
 // counted from 8550 even (1, 3) or odd (2, 4).
 bool DecoyFits(int32_t kind, const OrderRegistration& r)
@@ -101,8 +110,7 @@ void DecoyOrder(const platform::SpeechParse& p, SpeechTarget& t)
     }
     for (const OrderRegistration& r : *records)
         if (r.code == 8107 && DecoyFits(kind, r)) {
-            if (r.label)
-                r.label(r.code, r.key, r.value, 0);
+            RunAnsweredOrder(r, 0);
             return;
         }
 }
@@ -119,10 +127,7 @@ void TubeOrder(const platform::SpeechParse& p, SpeechTarget& t)
     }
     for (const OrderRegistration& r : *records)
         if (r.code == 8108) {
-            const int32_t argument = tube + (p.rule == 233 ? 0x10000 : 0x20000);
-            const char* answer = r.label ? r.label(r.code, r.key, r.value, argument) : nullptr;
-            if (answer && *answer && r.execute)
-                r.execute(r.code, r.key, r.value, argument);
+            RunAnsweredOrder(r, tube + (p.rule == 233 ? 0x10000 : 0x20000));
             return;
         }
 }

@@ -52,8 +52,9 @@ platform::SpeechParse SpokenRule(int32_t rule, std::vector<int32_t> properties) 
 
 } // namespace
 
-TEST(SpeechCommandsTest, DecoysGoToTheFirstLauncherOfTheirKind)
+TEST(SpeechCommandsTest, DecoysLaunchFromTheFirstLauncherOfTheirKind)
 {
+    g_labelAnswer = "Noisemaker deep";
     RecordingSpeechTarget t;
     // Key order: launchers 8550 (even) and 8551 (odd) with store 1412, 8552 and 8553 with another.
     for (int32_t key : {8550, 8551, 8552, 8553})
@@ -65,8 +66,17 @@ TEST(SpeechCommandsTest, DecoysGoToTheFirstLauncherOfTheirKind)
     for (const Case& c : {Case{230, 59, 8550}, Case{230, 60, 8551}, Case{231, 59, 8552}, Case{231, 60, 8553}}) {
         g_speechCalls.clear();
         RunSpeechRule(SpokenRule(c.rule, {c.side}), t);
-        EXPECT_EQ(g_speechCalls, (std::vector<SpeechCall>{{"label", 8107, c.key, 0}})) << c.rule << " " << c.side;
+        EXPECT_EQ(g_speechCalls, (std::vector<SpeechCall>{{"label", 8107, c.key, 0}, {"execute", 8107, c.key, 0}}))
+            << c.rule << " " << c.side;
     }
+    // A launcher with nothing of that kind to launch answers no text and launches nothing.
+    for (const char* answer : {"", static_cast<const char*>(nullptr)}) {
+        g_labelAnswer = answer;
+        g_speechCalls.clear();
+        RunSpeechRule(SpokenRule(230, {59}), t);
+        EXPECT_EQ(g_speechCalls, (std::vector<SpeechCall>{{"label", 8107, 8550, 0}}));
+    }
+    g_labelAnswer = "Tube 2";
 }
 
 TEST(SpeechCommandsTest, TubeLaunchesAreConfirmedOnlyWhenTheOrderAnswers)

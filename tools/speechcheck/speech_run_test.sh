@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The script backend in the game, off-screen: a course and a speed spoken at 2 s of game time,
 # after four time-compression orders, steer the boat as the ship-control station's orders do,
-# and speech that matches nothing gets the reply once.
+# and speech that matches nothing gets the reply once; spoken decoy orders launch the sample load's
+# decoys as the orders menu's entries do.
 #   speech_run_test.sh BIN_DIR SAMPLE_DIR
 set -u
 bin=$1 sample=$2
@@ -24,6 +25,15 @@ echo "$last" | awk '{c = $8; k = $9; d = c - 300; if (d < 0) d = -d; e = k - 12;
   { echo "the boat does not hold course 300 at 12 kn"; grep -i 'listen\|recogn\|speech' err.txt; exit 1; }
 [ "$(grep -c 'Speech reply: I do not understand that command sir\.' err.txt)" = 1 ] ||
   { echo "the reply to the false recognition is not posted once:"; grep -i 'speech\|recogn' err.txt; exit 1; }
+# "Launch internal active decoy" and "launch external passive decoy" in Skerry, whose boat carries
+# noisemakers (1412) and bubble decoys (1414): each leaves its launcher within a few seconds.
+printf '3000 launch internal active decoy\n6000 launch external passive decoy\n' >decoys.txt
+"$bin/Velmora" --mission Skerry.ms --frames 240 --fixed-step 50 --speech-script decoys.txt --combat-log \
+  >decoys-out.txt 2>decoys-err.txt || { echo "status $?"; tail -20 decoys-err.txt; exit 1; }
+for store in 1412 1414; do
+  awk -v s="$store" '$1 == "launch" && $4 == s {found = 1} END {exit !found}' decoys-out.txt ||
+    { echo "the spoken order launched no decoy $store:"; grep '^launch' decoys-out.txt; exit 1; }
+done
 # A script that does not read leaves the game without voice commands, with the reason.
 printf 'soon all stop\n' >bad.txt
 "$bin/Velmora" --mission Keldran.ms --frames 5 --fixed-step 50 --speech-script bad.txt >/dev/null 2>bad-err.txt ||
