@@ -73,12 +73,9 @@ size_t EngineRecordSize(uint8_t type)
 // Orders a client sends the host for its engine.
 bool IsClientOrder(uint8_t type)
 {
-    return (type >= 11 && type <= 17) || (type >= 19 && type <= 22) || type == 24 || type == 26 || type == 28 ||
-           type == 30 || type == 34 || type == 37 || type == 39 || type == 41 || type == 48;
+    return (type >= 11 && type <= 17) || (type >= 19 && type <= 22) || type == 24 || type == 26 || type == 39 ||
+           type == 48 || IsSharedOrder(type);
 }
-
-// Orders every player sends every other player as well as the host.
-bool IsSharedOrder(uint8_t type) { return type == 28 || type == 30 || type == 34 || type == 37 || type == 41; }
 
 bool IsEngineReport(uint8_t type) { return type >= 23 && type <= 50; }
 

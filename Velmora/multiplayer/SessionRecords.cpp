@@ -259,10 +259,9 @@ RecordBytes EncodeTimeSync(double gameTime)
     return Finish(w);
 }
 
-bool ClientTakesFromClient(uint8_t type)
-{
-    return type == kRecChat || type == kRecKeepAlive || type == 28 || type == 30 || type == 34 || type == 37 || type == 41;
-}
+bool IsSharedOrder(uint8_t type) { return type == 28 || type == 30 || type == 34 || type == 37 || type == 41; }
+
+bool ClientTakesFromClient(uint8_t type) { return type == kRecChat || type == kRecKeepAlive || IsSharedOrder(type); }
 
 bool AcceptHostTime(double hostTime, double own, double& last)
 {

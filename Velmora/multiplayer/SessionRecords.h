@@ -92,8 +92,11 @@ RecordBytes EncodeScenarioChoice(const ScenarioChoiceRecord& r);
 RecordBytes EncodeGameRoomRequest(const GameRoomRequestRecord& r);
 RecordBytes EncodeChat(const ChatRecord& r);
 RecordBytes EncodeGameRules(const GameRulesRecord& r);
+// The orders every player hears, which a client sends to all as well as the host's engine:
+// engine types 28, 30, 34, 37 and 41.
+bool IsSharedOrder(uint8_t type);
 // The records one client takes from another, which the host relays between them: chat,
-// keep-alives and the orders every player hears (engine types 28, 30, 34, 37 and 41).
+// keep-alives and the shared orders.
 bool ClientTakesFromClient(uint8_t type);
 RecordBytes EncodeTimeSync(double gameTime);
 // Whether a host's time may set this machine's clock, which reads own: never a time that is not
