@@ -251,6 +251,16 @@ void MPSession::SendGameState(int32_t code) { SendRecord(PeerTransport::kToAll, 
 
 void MPSession::SendTimeSync(double gameTime) { SendRecord(PeerTransport::kToAll, EncodeTimeSync(gameTime), false); }
 
+bool MPSession::TakeHostTime(double hostTime)
+{
+    const double own = m_services.gameTime ? m_services.gameTime() : m_lastHostTime;
+    if (!AcceptHostTime(hostTime, own, m_lastHostTime))
+        return false;
+    if (m_services.setGameTime)
+        m_services.setGameTime(hostTime);
+    return true;
+}
+
 void MPSession::SendGameRules(int32_t playerId)
 {
     if (!LocalIsHost())

@@ -116,6 +116,9 @@ public:
     void SendGameRoomRequest(int32_t code, int32_t argument);
     void SendGameState(int32_t code) override;
     void SendTimeSync(double gameTime);
+    // The host's time (record 212) for this machine's clock (the services' setGameTime), unless
+    // AcceptHostTime refuses it against the last time this session took; false when refused.
+    bool TakeHostTime(double hostTime);
     void SendGameRules(int32_t playerId);
     void SendPauseState(bool paused, int32_t holder);
     void SendKeepAlive();
@@ -143,6 +146,8 @@ public:
 
     bool connectionLost = false;
     bool leaving = false;
+    // Host on stepped clocks: the game time last told the players (-1 none).
+    double steppedTimeSent = -1.0;
 
 private:
     void PublishHostInfo();
@@ -159,6 +164,7 @@ private:
     int32_t m_pauseHolder = -1;
     bool m_paused = false;
     ScenarioChoiceRecord m_choice;
+    double m_lastHostTime = 0.0;
     struct Callback {
         MPNotifyFn fn = nullptr;
         void* context = nullptr;

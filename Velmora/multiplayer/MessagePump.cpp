@@ -409,12 +409,8 @@ void HandlePeerRecord(MPSession& session, int32_t from, const uint8_t* bytes, si
         double time = 0;
         if (!DecodeTimeSync(bytes, n, time, &why))
             return Refuse(from, type, why.c_str());
-        static double last = 0.0;
-        const auto& own = session.Services().gameTime;
-        if (!AcceptHostTime(time, own ? own() : last, last))
+        if (!session.TakeHostTime(time))
             return Refuse(from, type, "time");
-        if (session.Services().setGameTime)
-            session.Services().setGameTime(time);
         return;
     }
     case kRecPauseState: {
@@ -477,12 +473,11 @@ void PumpMultiplayerMessages()
 
 void SyncSteppedClocks(MPSession& session)
 {
-    static double sent = -1.0;
     const std::function<double()>& stepped = session.Services().steppedGameTime;
     const double t = stepped && session.LocalIsHost() ? stepped() : -1.0;
-    if (t >= 0.0 && t != sent)
+    if (t >= 0.0 && t != session.steppedTimeSent)
         session.SendTimeSync(t);
-    sent = t;
+    session.steppedTimeSent = t;
 }
 
 void SuspendMultiplayerPump(bool suspended) { g_suspended = suspended; }

@@ -340,4 +340,42 @@ TEST(SteppedClocks, TheHostSendsEachNewTimeOfAMissionToItsPlayers)
     }
 }
 
+// Two sessions of one process, one after the other, each with its own clock's history: the
+// second client takes a host time a little behind its own clock although the first took a later
+// one, and the second host tells its players the time its first frame stepped to although the
+// first host's last frame told the same.
+TEST(SessionClocks, EachSessionOfAProcessKeepsItsOwnLastTimes)
+{
+    const struct {
+        double own, host;
+    } missions[] = {{100.0, 100.5}, {6.0, 5.0}};
+    for (const auto& m : missions) {
+        LoopbackTransport t;
+        t.localId = 2;
+        t.hostId = 1;
+        double clock = m.own;
+        std::vector<double> set;
+        MPServices services;
+        services.gameTime = [&clock] { return clock; };
+        services.setGameTime = [&](double time) { set.push_back(clock = time); };
+        MPSession session(t, services, 8, "Brisk");
+        MPMsgQ q;
+        const RecordBytes sync = EncodeTimeSync(m.host);
+        q.PostRecord(1, sync.data(), sync.size());
+        PumpSession(session, q);
+        EXPECT_EQ(set, std::vector<double>{m.host}) << "own clock " << m.own;
+    }
+    for (int mission = 0; mission < 2; ++mission) {
+        LoopbackTransport t;
+        t.hosting = true;
+        t.localId = t.hostId = 1;
+        MPServices services;
+        services.steppedGameTime = [] { return 0.05; };
+        MPSession session(t, services, 8, "Alda");
+        session.SetLocalPlayer(session.AddPlayer(1, session.Name(), MPPlayer::kHost));
+        SyncSteppedClocks(session);
+        EXPECT_EQ(t.Sends().size(), 1u) << "mission " << mission;
+    }
+}
+
 } // namespace
