@@ -100,4 +100,5 @@ void MPMsgQ::Clear()
     m_events.clear();
     m_pendingFrom.clear();
     m_overflowed = false;
+    heldLaunches.clear();
 }

@@ -30,6 +30,14 @@ struct MPEvent {
     FoundHost host;
 };
 
+// A client's launch that the host's pump holds until the launch's creation (engine type 22)
+// arrives: the new platform's id and the records of its motion (type 24) and velocity (type 26),
+// each empty until it came.
+struct HeldLaunch {
+    int32_t id = 0;
+    std::vector<uint8_t> state, velocity;
+};
+
 class MPMsgQ {
 public:
     static constexpr size_t kCapacity = 4096;
@@ -52,7 +60,11 @@ public:
     // True once after the queue overflowed (the flag is cleared).
     bool TakeOverflow();
     size_t Size() const;
+    // Window thread: the events and the held launches go.
     void Clear();
+
+    // Window thread only: the launches the pump holds for this queue's records.
+    std::deque<HeldLaunch> heldLaunches;
 
 private:
     mutable std::mutex m_lock;

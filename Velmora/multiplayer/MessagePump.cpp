@@ -171,69 +171,58 @@ void ApplySharedOrder(uint8_t type, const uint8_t* bytes, size_t n)
 // A client's launch, as the host's engine gets it: the new platform's motion and velocity come
 // first, its creation (type 22) last. The host mirrors the platform then and tells every player,
 // so that the engine's reports on it reach them all.
-struct HeldLaunch {
-    int32_t id = 0;
-    bool hasState = false, hasVelocity = false;
-    MsgSetMotionState state{};
-    MsgSetVelocity velocity{};
-};
 constexpr size_t kMostHeldLaunches = 8;
-std::deque<HeldLaunch> g_heldLaunches;
 
-HeldLaunch& HeldLaunchFor(int32_t id)
+HeldLaunch& HeldLaunchFor(std::deque<HeldLaunch>& held, int32_t id)
 {
-    for (HeldLaunch& h : g_heldLaunches)
+    for (HeldLaunch& h : held)
         if (h.id == id)
             return h;
-    if (g_heldLaunches.size() >= kMostHeldLaunches)
-        g_heldLaunches.pop_front();
-    g_heldLaunches.push_back({});
-    g_heldLaunches.back().id = id;
-    return g_heldLaunches.back();
+    if (held.size() >= kMostHeldLaunches)
+        held.pop_front();
+    held.push_back({});
+    held.back().id = id;
+    return held.back();
 }
 
-void MirrorClientLaunch(uint8_t type, const uint8_t* bytes, size_t n)
+void MirrorClientLaunch(std::deque<HeldLaunch>& held, uint8_t type, const uint8_t* bytes, size_t n)
 {
     if (type == kMsgSetMotionState) {
         MsgSetMotionState m;
-        if (DecodeEngineMsg(bytes, n, m) && ValidPlatformId(m.header.id) && !FindEntity(m.header.id)) {
-            HeldLaunch& h = HeldLaunchFor(m.header.id);
-            h.state = m;
-            h.hasState = true;
-        }
+        if (DecodeEngineMsg(bytes, n, m) && ValidPlatformId(m.header.id) && !FindEntity(m.header.id))
+            HeldLaunchFor(held, m.header.id).state.assign(bytes, bytes + n);
     } else if (type == kMsgSetVelocity) {
         MsgSetVelocity m;
-        if (DecodeEngineMsg(bytes, n, m) && ValidPlatformId(m.header.id) && !FindEntity(m.header.id)) {
-            HeldLaunch& h = HeldLaunchFor(m.header.id);
-            h.velocity = m;
-            h.hasVelocity = true;
-        }
+        if (DecodeEngineMsg(bytes, n, m) && ValidPlatformId(m.header.id) && !FindEntity(m.header.id))
+            HeldLaunchFor(held, m.header.id).velocity.assign(bytes, bytes + n);
     } else if (type == kMsgApplyRemoteState) {
         MsgApplyRemoteState m;
         if (!DecodeEngineMsg(bytes, n, m) || FindEntity(m.header.id))
             return;
-        HeldLaunch held;
-        for (auto it = g_heldLaunches.begin(); it != g_heldLaunches.end(); ++it)
+        HeldLaunch launch;
+        for (auto it = held.begin(); it != held.end(); ++it)
             if (it->id == m.header.id) {
-                held = *it;
-                g_heldLaunches.erase(it);
+                launch = std::move(*it);
+                held.erase(it);
                 break;
             }
         if (!HandlePlatformInfoMsg(m, true, false, 1))
             return;
-        if (held.hasState)
-            HandleMotionStateMsg(held.state, true);
-        if (held.hasVelocity)
-            HandleMotionPositionMsg(held.velocity, true);
+        MsgSetMotionState state;
+        if (DecodeEngineMsg(launch.state.data(), launch.state.size(), state))
+            HandleMotionStateMsg(state, true);
+        MsgSetVelocity velocity;
+        if (DecodeEngineMsg(launch.velocity.data(), launch.velocity.size(), velocity))
+            HandleMotionPositionMsg(velocity, true);
     }
 }
 
-void HandleEngineRecord(MPSession& session, uint8_t type, const uint8_t* bytes, size_t n)
+void HandleEngineRecord(MPSession& session, MPMsgQ& queue, uint8_t type, const uint8_t* bytes, size_t n)
 {
     if (session.Transport().Hosting()) {
         // A client's order enters the engine's queue as a local one would, and goes no further.
         SendEngineRecord(bytes, n, SendRule::ToHost, false);
-        MirrorClientLaunch(type, bytes, n);
+        MirrorClientLaunch(queue.heldLaunches, type, bytes, n);
         if (IsSharedOrder(type)) {
             ApplySharedOrder(type, bytes, n);
             Applied(type, bytes, n);
@@ -307,11 +296,11 @@ void RebuildPlayers(MPSession& session, const PlayerDataRecord& r)
     session.RaiseNotify(kNotifyPlayers, &session.Players());
 }
 
-void HandleEvent(MPSession& session, MPEvent& e)
+void HandleEvent(MPSession& session, MPMsgQ& queue, MPEvent& e)
 {
     PeerTransport& t = session.Transport();
     switch (e.kind) {
-    case MPEvent::kRecord: HandlePeerRecord(session, e.from, e.bytes.data(), e.bytes.size()); return;
+    case MPEvent::kRecord: HandlePeerRecord(session, queue, e.from, e.bytes.data(), e.bytes.size()); return;
     case MPEvent::kSessionLost:
         t.ResetAfterSessionLost();
         session.RaiseNotify(kNotifySessionLost, &e.value);
@@ -344,7 +333,7 @@ void HandleEvent(MPSession& session, MPEvent& e)
 
 } // namespace
 
-void HandlePeerRecord(MPSession& session, int32_t from, const uint8_t* bytes, size_t n)
+void HandlePeerRecord(MPSession& session, MPMsgQ& queue, int32_t from, const uint8_t* bytes, size_t n)
 {
     const int32_t type = bytes && n >= 3 ? bytes[2] : -1;
     if (!bytes || n < 4)
@@ -440,7 +429,7 @@ void HandlePeerRecord(MPSession& session, int32_t from, const uint8_t* bytes, si
         return Refuse(from, type, "type");
     if (n != size)
         return Refuse(from, type, "size");
-    HandleEngineRecord(session, t, bytes, n);
+    HandleEngineRecord(session, queue, t, bytes, n);
 }
 
 void PumpSession(MPSession& session, MPMsgQ& queue)
@@ -448,7 +437,7 @@ void PumpSession(MPSession& session, MPMsgQ& queue)
     MPEvent e;
     // A handler may hold the pump (a mission about to load): the rest waits in the queue.
     while (!g_suspended && queue.Pop(e))
-        HandleEvent(session, e);
+        HandleEvent(session, queue, e);
     // Records were lost: carrying on would leave this machine out of step.
     if (queue.TakeOverflow()) {
         DebugPrint("MP queue overflowed: session lost\n");

@@ -27,8 +27,9 @@ bool MultiplayerPumpSuspended();
 void SetMultiplayerQueue(MPMsgQ* queue);
 MPMsgQ* GetMultiplayerQueue();
 
-// One peer record (the transport's sender and the bytes received) as the pump handles it.
-void HandlePeerRecord(MPSession& session, int32_t from, const uint8_t* bytes, size_t n);
+// One peer record (the transport's sender and the bytes received) as the pump handles it; the
+// queue holds what the record leaves waiting for a later one.
+void HandlePeerRecord(MPSession& session, MPMsgQ& queue, int32_t from, const uint8_t* bytes, size_t n);
 
 // Tools: told of each record handed to the simulation (type and platform id) and of each
 // refusal (sender, type, reason). Null: none.

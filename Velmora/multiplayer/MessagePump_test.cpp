@@ -264,6 +264,46 @@ TEST_F(PumpTest, AClientsOrderEntersTheHostsEngineAndGoesNoFurther)
     DisconnectEngine();
 }
 
+// A client's launch: its motion waits on the host for its creation, which places the new platform
+// there. What a queue held goes with the queue: a creation that comes through another queue later
+// is not placed by the motion of a launch the first queue held.
+TEST_F(PumpTest, AClientsLaunchIsPlacedByTheMotionItsQueueHeld)
+{
+    MsgQ to(kToSimEngineSlots, 128, kToSimEngineMsgQName);
+    MsgQ from(kFromSimEngineSlots, 128, kFromSimEngineMsgQName);
+    FakeEngineQueues queues(&to, &from);
+    ASSERT_TRUE(ConnectEngine());
+    MirrorFeed feed;
+    MakeSession(true, 1);
+    auto launch = [](int32_t id) {
+        auto state = ZeroedEngineMsg<MsgSetMotionState>();
+        state.header.id = id;
+        state.x = 123;
+        return Encoded(state);
+    };
+    auto creation = [](int32_t id) {
+        auto create = ZeroedEngineMsg<MsgApplyRemoteState>();
+        create.header.id = id;
+        return Encoded(create);
+    };
+    Recv(2, launch(900));
+    Recv(2, creation(900));
+    ASSERT_NE(FindEntity(900), nullptr);
+    EXPECT_DOUBLE_EQ(FindEntity(900)->GetX(), 123.0);
+    {
+        MPMsgQ gone;
+        const RecordBytes r = launch(901);
+        gone.PostRecord(2, r.data(), r.size());
+        PumpSession(*session, gone);
+    }
+    Recv(2, creation(901));
+    ASSERT_NE(FindEntity(901), nullptr);
+    EXPECT_DOUBLE_EQ(FindEntity(901)->GetX(), 0.0) << "placed by a launch held for a queue that is gone";
+    while (to.PeekRead())
+        to.ReleaseRead();
+    DisconnectEngine();
+}
+
 TEST_F(PumpTest, RecordsWaitDuringAMissionLoadAndFollowInOrder)
 {
     MirrorFeed feed;
