@@ -18,7 +18,6 @@
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/LauncherHandshake.h"
 #include "Velmora/shell/TextLookup.h"
-#include "Velmora/simclient/TimeManager.h"
 #include "platform/net/NetHost.h"
 
 namespace {
@@ -71,14 +70,6 @@ bool StartGameFromLaunch(const char* fileName)
     s.version1 = (kVersionMajor << 16) | kVersionMinor;
     s.adoptName = AdoptName;
     s.imposeRules = ImposeRules;
-    s.setGameTime = [](double seconds) {
-        if (TimeManager* clock = GetTimeManager())
-            clock->SetTotalTimeUnlessLocked(seconds);
-    };
-    s.gameTime = [] {
-        const TimeManager* clock = GetTimeManager();
-        return clock ? clock->TotalTime() : 0.0;
-    };
     s.showBox = [](int32_t id, const std::string& argument) {
         char message[512];
         if (FormatText(message, sizeof message, id, "s", argument.c_str()))

@@ -105,8 +105,8 @@ bool StartFromLaunch(const char* fileName, PeerLink& link, const LaunchServices&
     options.sessionName = mode == 0 ? "Matchup Game" : session->Name();
     options.version1 = services.version1;
     options.version2 = services.version2;
-    options.setGameTime = services.setGameTime;
-    options.gameTime = services.gameTime;
+    options.setGameTime = session->Services().setGameTime;
+    options.gameTime = session->Services().gameTime;
     options.refused = services.refused;
     if (plan.host) {
         // A match listens where the file says the host is; the command line on the chosen adapter.

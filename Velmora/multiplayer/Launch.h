@@ -62,13 +62,11 @@ struct LaunchServices {
     // A message box: text id and the text it is formatted with.
     std::function<void(int32_t textId, const std::string& argument)> showBox;
     std::function<void(const LaunchPlan& plan)> planned;
-    std::function<void(double gameTime)> setGameTime;
-    std::function<double()> gameTime;
     std::function<void(const char* what, const std::string& detail)> refused;
 };
 
 // Hosts or joins as the matchmaking file (fileName, default "Halvorine.xml" in the root) or the
 // command line says: a host listens at once, a client connects to the host's address (the
-// result comes as the session's connect notification). Takes the launcher signal. False when
-// nothing was started.
+// result comes as the session's connect notification); the link sets and reads the clock through
+// the session's services. Takes the launcher signal. False when nothing was started.
 bool StartFromLaunch(const char* fileName, PeerLink& link, const LaunchServices& services);
