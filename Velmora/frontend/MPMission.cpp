@@ -14,6 +14,7 @@
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/MultiplayerScreen.h"
 #include "Velmora/frontend/PlayerLog.h"
+#include "Velmora/goals/MissionGoals.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/TextLookup.h"
@@ -161,6 +162,7 @@ MPServices GameSessionServices()
     }
     services.version1 = (kVersionMajor << 16) | kVersionMinor;
     services.milliseconds = [] { return platform::Milliseconds(); };
+    services.triggerGoal = FireReportedGoal;
     services.chosenScenario = [](ScenarioChoiceRecord& out) {
         const PlayerLog* log = GetPlayerLog();
         if (!log || log->scenarioFile.empty())

@@ -19,6 +19,8 @@
 #include "Velmora/frontend/MPMission.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
 #include "Velmora/frontend/MultiplayerScreen.h"
+#include "Velmora/goals/MissionGoals.h"
+#include "Velmora/goals/ScoreManager.h"
 #include "Velmora/multiplayer/LoopbackTransport.h"
 #include "Velmora/multiplayer/MPMsgQ.h"
 #include "Velmora/multiplayer/MessagePump.h"
@@ -202,6 +204,28 @@ TEST_F(MPMissionTest, OnlyTheHostChooses)
     EXPECT_FALSE(ChooseSessionScenario("Duel.mp", 77));
     EXPECT_EQ(FrontEndScenario(), nullptr);
     EXPECT_FALSE(StartSessionMission()) << "nothing loaded";
+}
+
+// The host's word that a goal fired (record 217) fires it in the client's mission too: Duel's
+// "Brenn found" counts as achieved in Brisk's score, with the host's value at the host's time.
+TEST_F(MPMissionTest, AGoalTheHostReportsFiredFiresOnTheClient)
+{
+    ScenarioManager manager{5};
+    ASSERT_TRUE(manager.scenario->Load(duel.c_str(), false));
+    StartMissionGoals(*manager.scenario, &db, 2, 7);
+    t.localId = 2;
+    t.hostId = 1;
+    session = std::make_unique<MPSession>(t, GameSessionServices(), 8, "Brisk");
+    const RecordBytes fired = EncodeGoalFired({1, 130, 42.5});
+    q.PostRecord(1, fired.data(), fired.size());
+    PumpSession(*session, q);
+    ASSERT_NE(GetScoreManager(), nullptr);
+    ASSERT_EQ(GetScoreManager()->GoalResults().size(), 1u);
+    const GoalResult& row = GetScoreManager()->GoalResults()[0];
+    EXPECT_TRUE(row.achieved);
+    EXPECT_EQ(row.credited, 130);
+    EXPECT_EQ(row.fireTime, 42.5);
+    StopMissionGoals();
 }
 
 // The selection on a client: Brisk (id 2) joined Alda's session, whose choice is Duel; Alda drives

@@ -318,6 +318,12 @@ void ReportOwnShipDetections()
         goals->OnDetection(id);
 }
 
+void FireReportedGoal(int32_t goalId, int32_t value, double time)
+{
+    if (GoalManager* goals = GetGoalManager())
+        goals->TriggerGoalById(goalId, value, time);
+}
+
 void SetGoalFiredListener(std::function<void(int32_t, int32_t, double)> listener) { GoalHooks().listener = std::move(listener); }
 
 void HoldGoalGroups(GameScenario& scenario, GoalManager& goals, ScenarioGoal& goal)

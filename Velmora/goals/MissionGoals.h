@@ -34,6 +34,10 @@ void StopMissionGoals();
 // The own ship's sensors: each contact a sensor pass has newly reported goes to the goal
 // manager as a detection. Part of every periodic check.
 void ReportOwnShipDetections();
+// A goal the session's host reports fired (record 217): fired here with the host's value at the
+// host's time, recorded, told and scored as a relayed firing (its consequences are the host's);
+// nothing without a goal manager or for a goal it does not have.
+void FireReportedGoal(int32_t goalId, int32_t value, double time);
 // Told of each firing (tools print it); empty: nothing.
 void SetGoalFiredListener(std::function<void(int32_t id, int32_t value, double time)> listener);
 // The name the debrief gives the player: the source's answer, "Captain" when it has none.
