@@ -743,6 +743,14 @@ void GameContainer::EndMission(bool quiet)
         g_session->GameRoomRequest(g_session->IsHost() ? 3 : 2, 0);
 }
 
+void GameContainer::EndAndUnloadMission()
+{
+    EndMission(false);
+    // The debrief keeps the score; the engine and the mission's managers go now.
+    if (ShellServices* services = Shell().services)
+        services->UnloadMission();
+}
+
 void GameContainer::SendToStations(int32_t station, int32_t message, intptr_t value)
 {
     if (!m_definition)

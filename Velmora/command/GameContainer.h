@@ -140,6 +140,9 @@ public:
     void RefreshStationButtons();
     void UpdateClock();
     void EndMission(bool quiet);
+    // The mission ends into the debrief and unloads: its engine, mirror and managers go, the
+    // score stays for the debrief.
+    void EndAndUnloadMission();
     void OnOwnShipLost();
     // A host message to the loaded station of that id (-1: every loaded station).
     void SendToStations(int32_t station, int32_t message, intptr_t value);

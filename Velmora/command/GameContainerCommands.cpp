@@ -124,10 +124,7 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
             }
             session->SendGameState(3);
         }
-        EndMission(false);
-        // The debrief keeps the score; the engine and the mission's managers go now.
-        if (ShellServices* services = Shell().services)
-            services->UnloadMission();
+        EndAndUnloadMission();
         break;
     }
     case 1300:
@@ -577,17 +574,17 @@ void GameContainer::OnContainerTimer(TimerEntry entry)
             m_inputLocked = false;
         }
         break;
-    case 73: EndMission(false); break;
+    case 73: EndAndUnloadMission(); break;
     case 74:
         if (!session || !session->leaving)
             SessionBox(session, 1432, T(1432));
         if (session)
             session->ended = true;
-        EndMission(false);
+        EndAndUnloadMission();
         break;
     case 75:
         SessionBox(session, 1431, T(1431));
-        EndMission(false);
+        EndAndUnloadMission();
         break;
     case 77: {
         char text[256];

@@ -11,6 +11,7 @@
 #include "Velmora/command/ControllerTable.h"
 #include "Velmora/command/GameContainer.h"
 #include "Velmora/command/StationRouter.h"
+#include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EntityMirror.h"
@@ -46,10 +47,17 @@ struct TestSession : ContainerSession {
     void SendGameState(int32_t state) override { states.push_back(state); }
     void SendGameClock(double) override {}
     void SendChat(int32_t, const char*) override {}
+    void ShowBox(int32_t textId, const char*) override { boxes.push_back(textId); }
     bool host = true, marked = false;
     int32_t local = 1;
     std::vector<std::pair<int32_t, std::string>> players{{1, "Ana"}, {2, "Bo"}};
-    std::vector<int32_t> requests, states;
+    std::vector<int32_t> requests, states, boxes;
+};
+
+// Counts the mission's unloads.
+struct UnloadCounter : ShellServices {
+    void UnloadMission() override { ++unloads; }
+    int unloads = 0;
 };
 
 class ContainerScreen : public TestScreen {

@@ -287,6 +287,42 @@ TEST_F(ContainerTest, TimersAreUniqueByIdAndTheHostPollsUntilEveryoneIsMarked)
     EXPECT_FALSE(c.InputLocked());
 }
 
+// The mission's end on the session's word, a tenth of a second after it (never inside the
+// notification): the host ended the mission, the session was lost, or the host removed this
+// player. Each ends into the debrief, shows the box of its kind and unloads the mission once, as
+// the end command does.
+TEST_F(ContainerTest, TheSessionsWordEndsAndUnloadsTheMission)
+{
+    const struct Case {
+        int32_t reason, value;
+        std::vector<int32_t> boxes;
+    } cases[] = {{4, 3, {}}, {3, 1, {1432}}, {3, 2, {1431}}};
+    ShellServices* shell = Shell().services;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.reason * 10 + k.value);
+        UnloadCounter services;
+        Shell().services = &services;
+        TestSession session;
+        session.host = false;
+        session.local = 2;
+        SetContainerSession(&session);
+        GameContainer& c = Make();
+        EXPECT_TRUE(c.SessionNotify(k.reason, &k.value));
+        EXPECT_EQ(services.unloads, 0);
+        Advance(100);
+        EXPECT_EQ(c.EndMissionCount(), 1);
+        EXPECT_EQ(services.unloads, 1);
+        EXPECT_EQ(session.boxes, k.boxes);
+        EXPECT_EQ(session.requests, std::vector<int32_t>{2}) << "the client releases its boat";
+        Advance(200);
+        EXPECT_EQ(services.unloads, 1);
+        delete container;
+        container = nullptr;
+        SetContainerSession(nullptr);
+    }
+    Shell().services = shell;
+}
+
 TEST_F(ContainerTest, ChatLinesNameSessionPlayersOnly)
 {
     TestSession session;

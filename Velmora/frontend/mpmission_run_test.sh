@@ -14,7 +14,10 @@
 # a one-player game runs the same captain's shot); leave (the
 # client chats to all through the task bar's dialog and leaves by the mission's end command; the
 # host is told); missing (the client's install lacks Duel: box 1555 after the host's choice, and
-# no mission).
+# no mission); the client's mission ends with the host's word at 20 s and unloads, its reports
+# stop there though it runs on, its debrief shows and scores the goal the host's fired: hostend
+# (the host ends the mission by its end command), hostquit (the host's game quits), removed (the
+# client leaves by its end command and the host removes it).
 set -u
 bin=$1 sample=$2 case=$3
 source "$(dirname "$0")/../../tools/test-install.sh" "$bin" "$sample" "mpmission_$case"
@@ -80,6 +83,25 @@ join_to_the_end() {
   run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-lost --mp-do quit
   client_pid=$!
   await_games host client
+}
+
+# Waits, at most two minutes, for a line "mp F WANT" in the game's report.
+await_report() {
+  local i
+  for i in $(seq 240); do
+    grep -qE "^mp [0-9]+ $2\$" $1.txt 2>/dev/null && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# Ends the game that still runs as its window's close would (SIGTERM); it ends with status 0.
+stop_game() {
+  local pid
+  pid=$([ "$1" = host ] && echo "$host_pid" || echo "$client_pid")
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null
+  await_games "$1"
 }
 
 # Both games' reports hold each line given (a pattern after "mp F ").
@@ -160,6 +182,14 @@ elif [ "$case" = select ]; then
   { click 26000 80 130; click 29000 700 570; } >host/events.txt
   run_game host -host -name Alda --events events.txt --mp-do "wait-players 2" --mp-do wait-ready --mp-do play \
     --mp-do "at 10" --mp-do quit
+elif [ "$case" = hostend ] || [ "$case" = hostquit ] || [ "$case" = removed ]; then
+  ending=()
+  case $case in
+  hostend) ending=(--mp-do "at 20" --mp-do leave) ;;
+  hostquit) ending=(--mp-do "at 20" --mp-do quit) ;;
+  esac
+  run_game host -host -name Alda --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" --mp-do wait-ready \
+    --mp-do play "${ending[@]}"
 elif [ "$case" = fight ]; then
   run_game host -host -name Alda "${fire[@]}" --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" \
     --mp-do wait-ready --mp-do play --mp-do "at 140" --mp-do quit
@@ -293,6 +323,46 @@ select)
   # The selection's OK chose Duel for both and claimed its first boat for the host.
   both_report 'player 1 0 5 0 65636 "Alda"' 'player 2 1 4 0 131173 "Brisk"' 'mission Duel.mp'
   [ -f host/D/screen08.bmp ] || fail "the host never showed the mission selection"
+  ;;
+hostend | hostquit | removed)
+  # Brisk plays until its mission ends, and runs on 20 s after.
+  case $case in
+  hostend)
+    run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-lost --mp-do quit
+    end='state 3' ;;
+  hostquit)
+    run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready
+    end='box 1432' ;;
+  removed)
+    run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-mission --mp-do "at 20" --mp-do leave
+    end='box 1431' ;;
+  esac
+  client_pid=$!
+  await_report client "$end" || fail "the client never showed: $end"
+  sleep 20
+  [ $case = hostquit ] && await_games host
+  stop_game host
+  stop_game client
+  # The host's time of the end: its own report of it, or the client's leave.
+  grep -qE "^mp [0-9]+ state 2\$" client.txt || fail "the client's mission never started"
+  last=$(rows client.txt | awk '{ print $1 }' | sort -n | tail -1)
+  awk -v t="$last" 'BEGIN { exit !(t + 0 >= 10 && t + 0 <= 20) }' ||
+    fail "the client's mission reported to ${last:-nothing} s, not up to its end at 20 s"
+  [ -f client/D/screen07.bmp ] || fail "the client never showed its debrief"
+  [ -f client/debrief.txt ] || fail "the client wrote no debrief"
+  # Brenn found on the host, so on both machines alike, at the same time with the same value.
+  hgoal=$(grep -m1 '^goal 1 fired ' host.txt)
+  [ -n "$hgoal" ] || fail "the host's goal never fired"
+  [ "$(grep -m1 '^goal 1 fired ' client.txt)" = "$hgoal" ] ||
+    fail "the client's goal: '$(grep -m1 '^goal 1 fired ' client.txt)', the host's: '$hgoal'"
+  grep -q 'Brenn found,Achieved' client/debrief.txt || fail "the client's debrief: $(grep 'Brenn found' client/debrief.txt)"
+  if [ $case = hostend ]; then
+    grep -qE "^mp [0-9]+ state 3\$" host.txt || fail "the host never told its players the mission ended"
+    [ -f host/D/screen07.bmp ] || fail "the host never showed its debrief"
+    [ "$(grep 'Brenn found' host/debrief.txt)" = "$(grep 'Brenn found' client/debrief.txt)" ] ||
+      fail "the debriefs differ: host '$(grep 'Brenn found' host/debrief.txt)', client '$(grep 'Brenn found' client/debrief.txt)'"
+  fi
+  [ $case = removed ] && { grep -qE '^mp [0-9]+ box 1659$' host.txt || fail "the host was never told that the client left"; }
   ;;
 missing)
   run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do "chat hi" --mp-do wait-lost --mp-do quit
