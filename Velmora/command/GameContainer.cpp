@@ -751,6 +751,24 @@ void GameContainer::EndAndUnloadMission()
         services->UnloadMission();
 }
 
+void GameContainer::EndMissionConfirmed()
+{
+    if (ContainerSession* session = GetContainerSession()) {
+        if (!session->IsHost()) {
+            // A client leaves; the host ends the mission for everyone.
+            session->leaving = true;
+            if (TimeManager* tm = GetTimeManager()) {
+                tm->LockTotalTime();
+                tm->SetEnginePauseRequest(false);
+            }
+            session->GameRoomRequest(6, 0);
+            return;
+        }
+        session->SendGameState(3);
+    }
+    EndAndUnloadMission();
+}
+
 void GameContainer::SendToStations(int32_t station, int32_t message, intptr_t value)
 {
     if (!m_definition)

@@ -143,6 +143,9 @@ public:
     // The mission ends into the debrief and unloads: its engine, mirror and managers go, the
     // score stays for the debrief.
     void EndAndUnloadMission();
+    // The end command's work after its OK: a session's client leaves the mission (the host ends
+    // it for everyone); the host first tells its players that the mission ended.
+    void EndMissionConfirmed();
     void OnOwnShipLost();
     // A host message to the loaded station of that id (-1: every loaded station).
     void SendToStations(int32_t station, int32_t message, intptr_t value);

@@ -109,22 +109,8 @@ int32_t GameContainer::handleCommand(int32_t command, intptr_t value)
         PauseSinglePlayer(false);
         // The game's own box answers its dialog result, the system's box (before the screens are
         // up) the system's OK.
-        if (answer != kDialogOK && answer != platform::IDOK)
-            break;
-        if (ContainerSession* session = GetContainerSession()) {
-            if (!session->IsHost()) {
-                // A client leaves; the host ends the mission for everyone.
-                session->leaving = true;
-                if (TimeManager* tm = GetTimeManager()) {
-                    tm->LockTotalTime();
-                    tm->SetEnginePauseRequest(false);
-                }
-                session->GameRoomRequest(6, 0);
-                return 1;
-            }
-            session->SendGameState(3);
-        }
-        EndAndUnloadMission();
+        if (answer == kDialogOK || answer == platform::IDOK)
+            EndMissionConfirmed();
         break;
     }
     case 1300:

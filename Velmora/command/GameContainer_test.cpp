@@ -323,6 +323,39 @@ TEST_F(ContainerTest, TheSessionsWordEndsAndUnloadsTheMission)
     Shell().services = shell;
 }
 
+// The end command's work after its OK: the host tells its players the mission ended, then ends
+// and unloads it; a client only asks to leave (the host's removal ends its mission); a single
+// player ends and unloads.
+TEST_F(ContainerTest, TheConfirmedEndEndsTheHostsMissionAndLetsAClientLeave)
+{
+    const struct Case {
+        const char* who;
+        bool session, host;
+        std::vector<int32_t> states, requests;
+        int ends;
+    } cases[] = {{"host", true, true, {3}, {3}, 1}, {"client", true, false, {}, {6}, 0}, {"single", false, false, {}, {}, 1}};
+    ShellServices* shell = Shell().services;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.who);
+        UnloadCounter services;
+        Shell().services = &services;
+        TestSession session;
+        session.host = k.host;
+        SetContainerSession(k.session ? &session : nullptr);
+        GameContainer& c = Make();
+        c.EndMissionConfirmed();
+        EXPECT_EQ(session.states, k.states);
+        EXPECT_EQ(session.requests, k.requests);
+        EXPECT_EQ(session.leaving, k.session && !k.host);
+        EXPECT_EQ(c.EndMissionCount(), k.ends);
+        EXPECT_EQ(services.unloads, k.ends);
+        delete container;
+        container = nullptr;
+        SetContainerSession(nullptr);
+    }
+    Shell().services = shell;
+}
+
 TEST_F(ContainerTest, ChatLinesNameSessionPlayersOnly)
 {
     TestSession session;

@@ -696,8 +696,9 @@ void MissionServices::MissionFrame()
     if (endMissionAt > 0 && t >= endMissionAt) {
         endMissionAt = 0;
         if (GameContainer* container = GetGameContainer())
-            container->EndMission(false);
-        UnloadMission();
+            container->EndMissionConfirmed();
+        else
+            UnloadMission();
     }
 }
 

@@ -16,8 +16,8 @@
 # host is told); missing (the client's install lacks Duel: box 1555 after the host's choice, and
 # no mission); the client's mission ends with the host's word at 20 s and unloads, its reports
 # stop there though it runs on, its debrief shows and scores the goal the host's fired: hostend
-# (the host ends the mission by its end command), hostquit (the host's game quits), removed (the
-# client leaves by its end command and the host removes it).
+# (the host ends the mission by its end command), endat (the host's --end-mission 20), hostquit
+# (the host's game quits), removed (the client leaves by its end command and the host removes it).
 set -u
 bin=$1 sample=$2 case=$3
 source "$(dirname "$0")/../../tools/test-install.sh" "$bin" "$sample" "mpmission_$case"
@@ -182,10 +182,11 @@ elif [ "$case" = select ]; then
   { click 26000 80 130; click 29000 700 570; } >host/events.txt
   run_game host -host -name Alda --events events.txt --mp-do "wait-players 2" --mp-do wait-ready --mp-do play \
     --mp-do "at 10" --mp-do quit
-elif [ "$case" = hostend ] || [ "$case" = hostquit ] || [ "$case" = removed ]; then
+elif [ "$case" = hostend ] || [ "$case" = endat ] || [ "$case" = hostquit ] || [ "$case" = removed ]; then
   ending=()
   case $case in
   hostend) ending=(--mp-do "at 20" --mp-do leave) ;;
+  endat) ending=(--end-mission 20) ;;
   hostquit) ending=(--mp-do "at 20" --mp-do quit) ;;
   esac
   run_game host -host -name Alda --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" --mp-do wait-ready \
@@ -324,10 +325,10 @@ select)
   both_report 'player 1 0 5 0 65636 "Alda"' 'player 2 1 4 0 131173 "Brisk"' 'mission Duel.mp'
   [ -f host/D/screen08.bmp ] || fail "the host never showed the mission selection"
   ;;
-hostend | hostquit | removed)
+hostend | endat | hostquit | removed)
   # Brisk plays until its mission ends, and runs on 20 s after.
   case $case in
-  hostend)
+  hostend | endat)
     run_game client -join 127.0.0.1 -name Brisk --mp-do "claim 2" --mp-do ready --mp-do wait-lost --mp-do quit
     end='state 3' ;;
   hostquit)
@@ -356,7 +357,7 @@ hostend | hostquit | removed)
   [ "$(grep -m1 '^goal 1 fired ' client.txt)" = "$hgoal" ] ||
     fail "the client's goal: '$(grep -m1 '^goal 1 fired ' client.txt)', the host's: '$hgoal'"
   grep -q 'Brenn found,Achieved' client/debrief.txt || fail "the client's debrief: $(grep 'Brenn found' client/debrief.txt)"
-  if [ $case = hostend ]; then
+  if [ $case = hostend ] || [ $case = endat ]; then
     grep -qE "^mp [0-9]+ state 3\$" host.txt || fail "the host never told its players the mission ended"
     [ -f host/D/screen07.bmp ] || fail "the host never showed its debrief"
     [ "$(grep 'Brenn found' host/debrief.txt)" = "$(grep 'Brenn found' client/debrief.txt)" ] ||
