@@ -10,7 +10,6 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "platform/Clock.h"
-#include "platform/window/InputScript.h"
 
 namespace {
 ProgressScreen* g_progress = nullptr;
@@ -41,7 +40,6 @@ ProgressScreen::ProgressScreen(BaseWindow* parent, int32_t width, int32_t height
 
 ProgressScreen::~ProgressScreen()
 {
-    platform::HoldScriptedEvents(false);
     if (g_progress == this) {
         g_progress = nullptr;
         SetProgressStepHook(nullptr);
@@ -50,8 +48,6 @@ ProgressScreen::~ProgressScreen()
 
 void ProgressScreen::loadMemObjects()
 {
-    // The screen takes every key: scripted input due during the load waits for the screen after it.
-    platform::HoldScriptedEvents(true);
     if (!layer)
         return;
     layer->ShowCursor(false);
@@ -68,7 +64,6 @@ void ProgressScreen::loadMemObjects()
 
 void ProgressScreen::unloadMemObjects()
 {
-    platform::HoldScriptedEvents(false);
     if (!layer)
         return;
     layer->ShowCursor(true);
