@@ -15,6 +15,7 @@
 #include "Velmora/command/StationTexts.h"
 #include "Velmora/command/WidgetFactory.h"
 #include "Velmora/shell/DebugPrint.h"
+#include "Velmora/shell/ProgressScreen.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/window/AppWindow.h"
@@ -569,6 +570,8 @@ bool LoadStations(ControllerDefinition& definition, BaseWindow* parent, const st
                     entry.window = CreateStationHost(definition, entry, entry.file.c_str(), parent, folder);
                     break;
                 }
+            // The loading bar moves a step per entry, loaded or not.
+            ProgressStep();
             if (first && entry.stationId != 9140) {
                 FreeHostFonts();
                 return false;

@@ -64,6 +64,7 @@ struct CommandLineOptions {
     std::vector<std::string> selects;   // "--select T,STATION,ID,INDEX" as given
     bool stationLog = false;            // "--station-log": a line per record a station hands the routers
     bool plotLog = false;               // "--plot-log": a line per notification the navigation plot sends its station
+    int32_t progressLog = -1;           // "--progress-log P": a line per whole percent of the loading bar (-1: none)
     std::string loadout;                // "--loadout FOLDER": the loadout screen of that submarine
     int32_t screen = -1;                // "--screen N": that screen after loading (only 10 starts alone)
     std::string editorOpen;             // "--editor-open FILE": the mission editor opens FILE

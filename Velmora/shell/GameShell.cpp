@@ -126,10 +126,10 @@ DibPicture CaptureWholeScreen()
 
 void DumpScreen(const std::string& file) { WriteDump(file, CaptureWholeScreen()); }
 
-void DumpLastFrame()
+void DumpLastFrame(const std::string& file)
 {
     if (g_lastFrame.width > 0)
-        WriteDump("last.bmp", g_lastFrame);
+        WriteDump(file, g_lastFrame);
 }
 
 namespace {
@@ -201,7 +201,10 @@ int32_t LoadSequence(TimerEvent*, uint32_t, int32_t, uintptr_t, uint64_t)
                 DestroyMainWindow();
             }
         } else if (!s.options.mission.empty()) {
-            // Development start: past the front end straight into the mission.
+            // Development start: past the front end straight into the mission, its load under the
+            // progress screen as the menus show it.
+            ShowScreen(kScreenProgress, true);
+            RunFrameHook();
             if (!StartMission(kCommandLineMission, 0)) {
                 std::fprintf(stderr, "Velmora: the mission \"%s\" did not start\n", s.options.mission.c_str());
                 s.exitStatus = 1;
@@ -344,11 +347,27 @@ bool StartMission(int32_t choice, intptr_t argument)
             failure = 1396;
         } else {
             DestroyScreen(kScreenGameContainer);
-            if (!CreateScreen(kScreenGameContainer, nullptr) || !services.LoadMissionStations())
+            if (!CreateScreen(kScreenGameContainer, nullptr)) {
                 failure = 1395;
+            } else {
+                // The terrain's small steps took the bar to about 72 percent; the steps from here
+                // are whole ones, each with a turn of the main loop.
+                SetProgressStep(1);
+                SetProgress(72);
+                ProgressStep();
+                // A step per station entry as it loads, then one for the station buttons and one
+                // for the chart's part (its screen is made when first shown).
+                if (!services.LoadMissionStations()) {
+                    failure = 1395;
+                } else {
+                    ProgressStep();
+                    ProgressStep();
+                }
+            }
         }
         if (failure == 0) {
             DestroyMissionScreens();
+            FinishProgress();
             DestroyScreen(kScreenProgress);
             ShowScreen(kScreenGameContainer, false);
             services.ShowFirstStation();

@@ -179,8 +179,9 @@ void SeedRandomGenerator(uint32_t seconds);
 // Writes the whole screen as a 24-bit ".bmp" named file in the --dump-dir folder. Called between a
 // frame's draw and its flip, it holds that frame.
 void DumpScreen(const std::string& file);
-// Writes "last.bmp" in the --dump-dir folder: the frame last drawn, as it was before its flip.
-void DumpLastFrame();
+// Writes the frame last drawn, as it was before its flip, as that file (at the end "last.bmp") in
+// the --dump-dir folder.
+void DumpLastFrame(const std::string& file = "last.bmp");
 
 // Shutdown in its fixed order; UiUp is cleared first, so later boxes are system boxes. Runs once
 // per start (the pre-exit hook and the normal end may both ask for it).

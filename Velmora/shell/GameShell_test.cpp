@@ -266,6 +266,27 @@ TEST_F(ShellTest, ProgressMovesOnlyForwardAndRunsATurnPerStep)
     EXPECT_EQ(CurrentProgressScreen(), nullptr);
 }
 
+// A step's turn of the main loop inside a load handles messages and timers; the frame routine,
+// which counts a headless run's frames and moves its clock, waits, and a quit the turn takes
+// stays for the main loop.
+TEST_F(ShellTest, ALoadTurnRunsNoFrameAndLeavesTheQuitToTheMainLoop)
+{
+    auto* progress = new ProgressScreen(root, 800, 600);
+    static int frames = 0;
+    frames = 0;
+    IdleTask* frame = AddIdleTask(0, [](IdleTask*, uintptr_t) { ++frames; }, 0);
+    SetProgress(10);
+    ProgressStep();
+    EXPECT_EQ(frames, 0) << "the frame routine ran inside the load";
+    PostQuitMessage(0);
+    SetProgress(30);
+    WindowMessage m;
+    ASSERT_TRUE(PeekWindowMessage(m, true)) << "the quit is gone";
+    EXPECT_EQ(m.message, WM_QUIT);
+    RemoveIdleTask(frame);
+    delete progress;
+}
+
 TEST_F(ShellTest, ScreenshotFilesAndTheirNames)
 {
     std::vector<uint8_t> bytes;

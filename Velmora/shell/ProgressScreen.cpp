@@ -3,13 +3,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
+#include "Pravel/ChartWindow.h"
 #include "Pravel/ProgressBar.h"
 #include "Pravel/ProgressDialog.h"
 #include "Pravel/Scheduler.h"
 #include "Pravel/Toolkit.h"
+#include "Velmora/shell/GameShell.h"
 #include "Velmora/shell/ScreenTable.h"
 #include "platform/Clock.h"
+#include "platform/window/AppWindow.h"
+#include "platform/window/InputScript.h"
 
 namespace {
 ProgressScreen* g_progress = nullptr;
@@ -19,6 +25,36 @@ void SetScreenProgressStep(double percent)
 {
     if (g_progress)
         g_progress->step = std::isnan(percent) ? 0 : std::clamp(percent, 0.0, 100.0);
+}
+
+// One turn of the main loop inside a load: window messages and timers, but not the frame routine,
+// whose frames "--frames" counts and whose clock "--events" reads; scripted input waits for the
+// screen after the load. A quit the turn takes goes back for the main loop.
+void RunLoadTurn()
+{
+    SuspendIdleTasks();
+    platform::HoldScriptedEvents(true);
+    const bool goOn = RunOneTurn();
+    platform::HoldScriptedEvents(false);
+    ResumeIdleTasks();
+    if (!goOn)
+        platform::PostQuitMessage(0);
+}
+
+// "--progress-log P": a line per whole percent the bar reaches, and with "--dump-dir" the frame
+// that first shows P percent or more as "progressP.bmp".
+void LogProgress(ProgressScreen& p)
+{
+    const CommandLineOptions& options = Shell().options;
+    const int32_t whole = static_cast<int32_t>(p.displayed);
+    if (options.progressLog < 0 || whole <= p.loggedPercent)
+        return;
+    const bool picture = p.loggedPercent < options.progressLog && whole >= options.progressLog;
+    p.loggedPercent = whole;
+    std::printf("progress %d\n", whole);
+    std::fflush(stdout);
+    if (picture && !options.dumpDir.empty())
+        DumpLastFrame("progress" + std::to_string(options.progressLog) + ".bmp");
 }
 } // namespace
 
@@ -40,6 +76,7 @@ ProgressScreen::ProgressScreen(BaseWindow* parent, int32_t width, int32_t height
 
 ProgressScreen::~ProgressScreen()
 {
+    SetProgressDialogMode(1);
     if (g_progress == this) {
         g_progress = nullptr;
         SetProgressStepHook(nullptr);
@@ -48,6 +85,7 @@ ProgressScreen::~ProgressScreen()
 
 void ProgressScreen::loadMemObjects()
 {
+    SetProgressDialogMode(0);
     if (!layer)
         return;
     layer->ShowCursor(false);
@@ -78,7 +116,7 @@ void SetProgress(double percent)
     if (!p)
         return;
     if (p->step >= 1.0)
-        RunOneTurn();
+        RunLoadTurn();
     p = g_progress; // the turn may have closed the screen
     if (!p)
         return;
@@ -88,6 +126,7 @@ void SetProgress(double percent)
     p->current = value;
     p->bar->SetValue(value / 100.0, 0);
     p->displayed = value;
+    LogProgress(*p);
 }
 
 void ProgressStep()
@@ -100,6 +139,18 @@ void FinishProgress()
 {
     if (!g_progress)
         return;
+    SetProgressDialogMode(1);
     SetProgress(100);
-    platform::SleepMilliseconds(1200);
+    // The player sees the full bar a moment. A headless run skips the wait: on its stepped clock
+    // the wait would move the times of "--events" against its frames.
+    if (!Shell().fixedClock)
+        platform::SleepMilliseconds(1200);
+}
+
+void StepLoadProgress()
+{
+    if (GetProgressDialogMode())
+        PumpProgressDialog();
+    else
+        ProgressStep();
 }

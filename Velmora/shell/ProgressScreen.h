@@ -26,6 +26,7 @@ public:
     double step = 1.0;
     double displayed = 0;
     double current = 0;
+    int32_t loggedPercent = 0; // "--progress-log": the last whole percent printed
 };
 
 // The screen that exists, or null.
@@ -34,5 +35,8 @@ ProgressScreen* CurrentProgressScreen();
 // SetProgressStep, which reaches the screen too.
 void SetProgress(double percent);
 void ProgressStep();
-// 100 percent, then 1200 ms on the clock.
+// 100 percent, then 1200 ms on the clock; long terrain loads go back to the progress dialog.
 void FinishProgress();
+// The terrain loader's step: the open progress dialog's while terrain loads pump the dialog,
+// else this screen's.
+void StepLoadProgress();

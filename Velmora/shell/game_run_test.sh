@@ -195,7 +195,7 @@ badoptions)
   # raw escape. A clean exit leaves no lock file.
   cp install/halvorine.ini before.ini
   for args in "-name ../../x" "-name $(printf '\033[31mred')" "-join $(printf 'a\033]0;b')" "--port 0" "--port 70000" "--port 31x" \
-    "--save-at 5,junk --hash 50" "--frames abc" "--fixed-step 5ms" "--order 1,x" "--events"; do
+    "--save-at 5,junk --hash 50" "--frames abc" "--fixed-step 5ms" "--order 1,x" "--events" "--progress-log 101"; do
     # shellcheck disable=SC2086
     "$bin/Velmora" $args --frames 5 --fixed-step 50 >out.txt 2>err.txt
     status=$?

@@ -9,6 +9,7 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/InstallPaths.h"
+#include "Velmora/shell/ProgressScreen.h"
 #include "Velmora/simclient/EngineDispatcher.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
@@ -285,8 +286,12 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
     DebugPrint("PRE-new SolutionManager.\n");
     // The terrain of the mission area; open sea where the world's terrain is missing.
     SolutionManagerInterface* terrain = &g_sea;
-    if (!g_solution)
+    if (!g_solution) {
         g_solution = std::make_unique<SolutionManager>(platform::JoinPath(folders.disc, "world"));
+        g_solution->SetLoadProgress(StepLoadProgress);
+    }
+    // The terrain is most of the load: its thousands of rows move the loading bar in small steps.
+    SetProgressStep(0.005);
     if (g_solution->LoadAreaWithDefaults(scenario.latitude, scenario.longitude, 2, 7, scenario.month, scenario.gridName,
                                          scenario.terrainName)) {
         g_solution->SetCellSize(kGroundCellSize);

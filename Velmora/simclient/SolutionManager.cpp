@@ -207,9 +207,9 @@ bool SolutionManager::LoadArea(double latitude, double longitude, int sizeCode, 
             m_elevation = LoadDemGridFile(Path("DemWorld.dgd"));
         } else if (m_world) {
             const AreaSize& a = kSizes[sizeCode >= 0 && sizeCode < 3 ? sizeCode : 0];
-            m_elevation = SampleDemGridAt(m_world, latitude, longitude, a.extentKm, a.extentKm, a.cells, a.cells, false, {});
+            m_elevation = SampleDemGridAt(m_world, latitude, longitude, a.extentKm, a.extentKm, a.cells, a.cells, false, m_progress);
             if (m_elevation && m_types)
-                m_typeGrid = SampleDemGridAt(m_types, latitude, longitude, a.extentKm, a.extentKm, a.cells, a.cells, false, {});
+                m_typeGrid = SampleDemGridAt(m_types, latitude, longitude, a.extentKm, a.extentKm, a.cells, a.cells, false, m_progress);
             if (m_elevation && m_typeGrid)
                 LowerMarkedCells(m_elevation.get(), m_typeGrid.get());
         }
@@ -252,7 +252,7 @@ bool SolutionManager::LoadIceData(int iceFlags, int month)
     } else if (m_iceDatabase && m_elevation->projection) {
         DemGridToLatLon(m_elevation.get(), (m_elevation->width - 1) * 0.5, (m_elevation->height - 1) * 0.5, &lat, &lon);
         m_ice = SampleDemGridAt(m_iceDatabase, lat, lon, m_elevation->widthExtent, m_elevation->heightExtent, 120, 120,
-                                false, {});
+                                false, m_progress);
     }
     if (!Usable(m_ice.get())) {
         m_ice.reset();
@@ -260,8 +260,11 @@ bool SolutionManager::LoadIceData(int iceFlags, int month)
     }
     if (iceFlags & 4) {
         m_iceBytes.resize(m_ice->samples.size());
-        for (size_t k = 0; k < m_ice->samples.size(); ++k)
+        for (size_t k = 0; k < m_ice->samples.size(); ++k) {
             m_iceBytes[k] = static_cast<uint8_t>(m_ice->samples[k] & 0xFF);
+            if (m_progress && !m_prebuilt && k % 16 == 15)
+                m_progress();
+        }
         m_iceColumns = m_ice->width;
         m_iceRows = m_ice->height;
     }
@@ -270,7 +273,7 @@ bool SolutionManager::LoadIceData(int iceFlags, int month)
         // 0.7 to 1.8 m with leads of open water between them, the same for an area on every run.
         const double seed = (lon + 180) * 33 + (lat + 90) * 100;
         platform::Rand15 random(std::isfinite(seed) && seed >= 0 && seed < 4e9 ? static_cast<uint32_t>(seed) : 0u);
-        m_thickness = ResampleDemGrid(m_elevation.get(), m_ice.get(), 0, random, {});
+        m_thickness = ResampleDemGrid(m_elevation.get(), m_ice.get(), 0, random, m_progress);
         if (m_thickness.size() != m_elevation->samples.size())
             m_thickness.clear();
     }

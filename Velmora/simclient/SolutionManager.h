@@ -4,6 +4,7 @@
 // and freed only while the simulation does not run.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ public:
         return LoadArea(latitude, longitude, sizeCode, iceFlags, month, false, elevationFile, typesFile);
     }
     bool LoadIceData(int iceFlags, int month);
+    // Called as a load advances: after each sampled row of a block, every 16 cells of the ice
+    // buffer copied and after each row of the ice thickness, so a loading screen moves with it.
+    void SetLoadProgress(std::function<void()> step) { m_progress = std::move(step); }
     static void LowerMarkedCells(DemGrid* elevation, const DemGrid* types);
 
     const DemGrid* GetElevationGrid() const { return m_elevation.get(); }
@@ -78,4 +82,5 @@ private:
     int32_t m_iceColumns = 0, m_iceRows = 0;
     double m_factorX = 0, m_factorY = 0;
     double m_cellSize = 0;
+    std::function<void()> m_progress;
 };
