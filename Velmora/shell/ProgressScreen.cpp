@@ -61,9 +61,11 @@ void LogProgress(ProgressScreen& p)
 ProgressScreen::ProgressScreen(BaseWindow* parent, int32_t width, int32_t height)
     : BaseWindow(parent, "ProgressScreen", 0, 0, width, height, kScreenProgress)
 {
-    int32_t bx = 30, by = 290;
-    ScaleToScreen(&bx, &by, nullptr);
-    bar = new ProgressBar(this, 1010, bx, by, 740, 20, 0, 128, 0x505050);
+    // The bar fills the frame the background draws for it at every display size.
+    int32_t left = 30, top = 290, right = 770, bottom = 310;
+    ScaleToScreen(&left, &top, nullptr);
+    ScaleToScreen(&right, &bottom, nullptr);
+    bar = new ProgressBar(this, 1010, left, top, right - left, bottom - top, 0, 128, 0x505050);
     bar->SetFillColor(150, 1);
     bar->SetEmptyColor(30, 1);
     bar->SetBorder(1, 1);

@@ -3,8 +3,9 @@
 #   progress_run_test.sh BIN_DIR SAMPLE_DIR CASE
 # CASE: load (Skerry from the command line in a 5-frame run, which ends before the load: the bar
 # through the terrain's steps to 72 percent, a step per station entry, one for the buttons and one
-# for the chart, full before the mission shows; the run still ends), box (a box shown as a
-# mission the menus start begins to load takes the scripted Return, and the mission loads).
+# for the chart, full before the mission shows; the run still ends), sizes (the bar inside its
+# frame at 640 x 480, 800 x 600 and 1024 x 768), box (a box shown as a mission the menus start
+# begins to load takes the scripted Return, and the mission loads).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -67,6 +68,15 @@ load)
       print "terrain " terrain " lines to " high " %, then " after " steps for " entries " station entries"
       exit bad }' out.txt || exit 1
   check_bar D/progress72.bmp 800 72
+  ;;
+sizes)
+  for mode in 0:640 1:800 2:1024; do
+    rm -rf D
+    "$bin/Velmora" -modeID ${mode%:*} --mission Skerry.ms --frames 40 --fixed-step 50 --dump-dir D --progress-log 50 >out.txt 2>err.txt ||
+      { echo "mode ${mode%:*}: status $?"; tail err.txt; exit 1; }
+    grep -q '^screenshot D/screen15.bmp' out.txt || { echo "mode ${mode%:*}: the mission did not show"; exit 1; }
+    check_bar D/progress50.bmp ${mode#*:} 50
+  done
   ;;
 box)
   # Corran as the frontend case starts it, with the progress screen's background gone from the
