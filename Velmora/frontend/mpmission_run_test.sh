@@ -22,7 +22,8 @@ set -u
 bin=$1 sample=$2 case=$3
 source "$(dirname "$0")/../../tools/test-install.sh" "$bin" "$sample" "mpmission_$case"
 cd "$dir"
-port=$((20000 + RANDOM % 20000))
+# Below the ephemeral ports (32768 up) that every peer's own socket is given.
+port=$((20000 + RANDOM % 12768))
 host_pid= client_pid=
 
 # An install of its own for each game: the instance lock is per install.

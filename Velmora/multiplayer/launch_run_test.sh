@@ -11,7 +11,8 @@ source "$(dirname "$0")/../../tools/test-install.sh" "$bin" "$sample" "launch_$c
 fresh_install
 sed -i 's/^\.AdapterName .*/.AdapterName  "127.0.0.1"/' "$dir/install/halvorine.ini"
 cd "$dir"
-port=$((20000 + RANDOM % 20000))
+# Below the ephemeral ports (32768 up) that every peer's own socket is given.
+port=$((20000 + RANDOM % 12768))
 game_pid=
 
 fail() {
