@@ -76,19 +76,68 @@ bool ChatRation::Allow(int64_t nowMs)
     return true;
 }
 
-bool QueryRation::Allow(uint32_t address, int64_t nowMs)
+bool QueryRation::Spend(Source& source, int64_t nowMs)
 {
-    const auto last = m_last.find(address);
-    if (last != m_last.end() && nowMs - last->second < kPerSourceMs)
-        return false;
     while (!m_answers.empty() && nowMs - m_answers.front() >= 1000)
         m_answers.pop_front();
     if (m_answers.size() >= kPerSecond)
         return false;
-    if (last == m_last.end() && m_last.size() >= kMaxSources)
-        m_last.clear();
-    m_last[address] = nowMs;
+    if (source.waiting >= 0) {
+        source.waiting = -1;
+        --m_waiting;
+    }
+    source.answered = nowMs;
     m_answers.push_back(nowMs);
+    return true;
+}
+
+bool QueryRation::Allow(const Ask& ask, int64_t nowMs)
+{
+    auto it = m_sources.find(ask.address);
+    if (it == m_sources.end()) {
+        if (m_sources.size() >= kMaxSources) {
+            m_sources.clear();
+            m_waiting = 0;
+        }
+        it = m_sources.emplace(ask.address, Source{}).first;
+        it->second.heard = nowMs;
+    }
+    Source& source = it->second;
+    if (source.answered >= 0 && nowMs - source.answered < kPerSourceMs)
+        return false;
+    // Another address waiting goes first.
+    if (m_waiting == (source.waiting >= 0 ? 1u : 0u) && Spend(source, nowMs))
+        return true;
+    if (source.waiting < 0)
+        ++m_waiting;
+    source.waiting = nowMs;
+    source.ask = ask;
+    return false;
+}
+
+bool QueryRation::TakeWaiting(int64_t nowMs, Ask& out)
+{
+    if (m_waiting == 0 || (m_lastWaiting >= 0 && nowMs - m_lastWaiting < kWaitingEveryMs))
+        return false;
+    Source* best = nullptr;
+    for (auto& [address, source] : m_sources) {
+        if (source.waiting < 0)
+            continue;
+        if (nowMs - source.waiting >= kWaitMs) {
+            source.waiting = -1;
+            --m_waiting;
+            continue;
+        }
+        const bool first = !best || (source.answered < 0 && best->answered >= 0) ||
+                           (source.answered < 0 && best->answered < 0 && source.heard > best->heard) ||
+                           (source.answered >= 0 && best->answered >= 0 && source.answered < best->answered);
+        if (first)
+            best = &source;
+    }
+    if (!best || !Spend(*best, nowMs))
+        return false;
+    m_lastWaiting = nowMs;
+    out = best->ask;
     return true;
 }
 
@@ -141,31 +190,34 @@ bool PeerLink::Host(const PeerLinkOptions& options)
                 m_options.refused("query", std::to_string(n));
             return true;
         }
-        if (!m_answering)
-            return true;
-        if (!m_net->ration.Allow(from.host, Now()))
-            return true;
-        Reply reply;
-        reply.nonce = nonce;
-        reply.passwordRequired = m_options.passwordRequired;
-        int players = 1;
-        for (const auto& [peer, c] : m_net->clients)
-            players += c.id != 0 ? 1 : 0;
-        reply.players = static_cast<uint8_t>(players);
-        reply.maximum = static_cast<uint8_t>(m_options.maxPlayers);
-        reply.sessionName = m_options.sessionName.substr(0, kSessionNameWidth - 1);
-        std::vector<uint8_t> info;
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            info = m_hostInfo;
-        }
-        const std::vector<uint8_t> datagram = EncodeReply(reply, info);
-        m_net->host.SendDatagram(from, datagram.data(), datagram.size());
+        const QueryRation::Ask ask{from.host, from.port, nonce};
+        if (m_answering && m_net->ration.Allow(ask, Now()))
+            Answer(ask);
         return true;
     });
     // The host's own player, as the network reports every player.
     m_queue.PostPlayerAdded(1, options.playerName);
     return StartThread();
+}
+
+void PeerLink::Answer(const QueryRation::Ask& ask)
+{
+    Reply reply;
+    reply.nonce = ask.nonce;
+    reply.passwordRequired = m_options.passwordRequired;
+    int players = 1;
+    for (const auto& [peer, c] : m_net->clients)
+        players += c.id != 0 ? 1 : 0;
+    reply.players = static_cast<uint8_t>(players);
+    reply.maximum = static_cast<uint8_t>(m_options.maxPlayers);
+    reply.sessionName = m_options.sessionName.substr(0, kSessionNameWidth - 1);
+    std::vector<uint8_t> info;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        info = m_hostInfo;
+    }
+    const std::vector<uint8_t> datagram = EncodeReply(reply, info);
+    m_net->host.SendDatagram({ask.address, ask.port}, datagram.data(), datagram.size());
 }
 
 bool PeerLink::Connect(const std::string& address, const PeerLinkOptions& options)
@@ -559,6 +611,9 @@ void PeerLink::Run()
                     ++it;
                 }
             }
+            QueryRation::Ask ask;
+            if (m_answering && net.ration.TakeWaiting(now, ask))
+                Answer(ask);
         } else if (net.role == Net::kClientRole && !net.welcomed && !net.ended && now - net.connectStart > kWelcomeWithinMs) {
             net.ended = true;
             if (net.hostPeer)

@@ -25,18 +25,38 @@ class NetHost;
 inline constexpr uint16_t kDefaultGamePort = 27603;
 
 // The host's rationing of its answers to queries: one a quarter second to each address, whatever
-// port asks, forty a second in all, at most kMaxSources addresses remembered. Network thread only.
+// port asks, forty a second in all, at most kMaxSources addresses remembered. Past the forty an
+// ask waits (each address's newest, at most kWaitMs), and one waiting ask is answered each
+// kWaitingEveryMs: that of the address answered least lately, an address never answered first
+// and among those the one heard first most lately, so that a new asker is answered next
+// however many others ask. Network thread only.
 class QueryRation {
 public:
-    static constexpr int64_t kPerSourceMs = 250;
+    static constexpr int64_t kPerSourceMs = 250, kWaitMs = 1000, kWaitingEveryMs = 25;
     static constexpr size_t kPerSecond = 40, kMaxSources = 4096;
-    // True when the address (as the socket layer keeps it) may be answered at nowMs (a steady
-    // millisecond clock); the answer then counts.
-    bool Allow(uint32_t address, int64_t nowMs);
+    struct Ask {
+        uint32_t address = 0; // as the socket layer keeps it
+        uint16_t port = 0;
+        uint32_t nonce = 0;
+    };
+    // True when the ask may be answered at nowMs (a steady millisecond clock); the answer then
+    // counts. False when its address was answered too lately, or when it waits.
+    bool Allow(const Ask& ask, int64_t nowMs);
+    // True with a waiting ask to answer now; the answer counts.
+    bool TakeWaiting(int64_t nowMs, Ask& out);
 
 private:
-    std::map<uint32_t, int64_t> m_last;
+    struct Source {
+        int64_t heard = 0;     // first
+        int64_t answered = -1; // last; -1 never
+        int64_t waiting = -1;  // since when its ask waits; -1 none
+        Ask ask;
+    };
+    bool Spend(Source& source, int64_t nowMs);
+    std::map<uint32_t, Source> m_sources;
     std::deque<int64_t> m_answers;
+    size_t m_waiting = 0;
+    int64_t m_lastWaiting = -1; // when a waiting ask was last answered
 };
 
 // The host's relay of one player's chat to the others: kBurst lines at once, then one every
@@ -129,6 +149,7 @@ private:
         std::vector<uint8_t> bytes;
     };
     void Run();
+    void Answer(const QueryRation::Ask& ask);
     void Post(Outgoing o);
     bool StartThread();
 

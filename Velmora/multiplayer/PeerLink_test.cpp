@@ -165,14 +165,14 @@ TEST(QueryRation, OneAnswerAQuarterSecondToEachAddressFortyASecondInAll)
     for (const Case& c : cases) {
         QueryRation ration;
         for (const Ask& a : c.asks)
-            EXPECT_EQ(ration.Allow(a.address, a.at), a.answered) << c.name << " address " << a.address << " at " << a.at;
+            EXPECT_EQ(ration.Allow({a.address}, a.at), a.answered) << c.name << " address " << a.address << " at " << a.at;
     }
 
     QueryRation ration;
     for (uint32_t address = 1; address <= QueryRation::kPerSecond; ++address)
-        ASSERT_TRUE(ration.Allow(address, 5000)) << address;
-    EXPECT_FALSE(ration.Allow(999, 5999)) << "the forty-first within a second";
-    EXPECT_TRUE(ration.Allow(999, 6000));
+        ASSERT_TRUE(ration.Allow({address}, 5000)) << address;
+    EXPECT_FALSE(ration.Allow({999}, 5999)) << "the forty-first within a second";
+    EXPECT_TRUE(ration.Allow({999}, 6000));
 }
 
 // Past the addresses it remembers, it forgets the old ones, never the one it has just answered.
@@ -181,8 +181,54 @@ TEST(QueryRation, ManySourcesKeepTheNewestRationed)
     QueryRation ration;
     int64_t now = 1000;
     for (uint32_t address = 0; address <= QueryRation::kMaxSources + 8; ++address, now += 50) {
-        ASSERT_TRUE(ration.Allow(address, now)) << address;
-        ASSERT_FALSE(ration.Allow(address, now + 10)) << address;
+        ASSERT_TRUE(ration.Allow({address}, now)) << address;
+        ASSERT_FALSE(ration.Allow({address}, now + 10)) << address;
+    }
+}
+
+// Forty addresses answered first (address A at A - 1 ms), then each case's steps: an ask (the
+// answer at once or not), or a take of a waiting ask at a time (the address and nonce taken, 0
+// for none).
+TEST(QueryRation, PastTheFortyAsksWaitAndTheNewestAskerGoesFirst)
+{
+    struct Step {
+        char what; // 'a' ask, 't' take
+        int64_t at;
+        uint32_t address, nonce;
+        bool answered = false;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"an ask waits for room", {{'a', 10, 70, 1}, {'t', 500, 0, 0}, {'t', 1000, 70, 1}}},
+        {"an address's newest ask", {{'a', 10, 70, 1}, {'a', 300, 70, 2}, {'t', 1000, 70, 2}}},
+        {"dropped after a second", {{'a', 10, 70, 1}, {'t', 1010, 0, 0}, {'a', 1020, 71, 1, true}}},
+        {"the one first heard latest first, one each 25 ms",
+         {{'a', 100, 70, 1}, {'a', 200, 71, 1}, {'a', 300, 72, 1}, {'t', 1000, 72, 1}, {'t', 1010, 0, 0},
+          {'t', 1025, 71, 1}, {'t', 1050, 70, 1}}},
+        {"never answered, then the one answered least lately",
+         {{'a', 500, 5, 1}, {'a', 500, 2, 1}, {'a', 600, 77, 1}, {'t', 1000, 77, 1}, {'t', 1025, 2, 1}, {'t', 1050, 5, 1}}},
+        {"while another waits, an ask waits",
+         {{'a', 100, 70, 1}, {'a', 1000, 71, 1}, {'t', 1000, 71, 1}, {'t', 1025, 70, 1}}},
+    };
+    for (const Case& c : cases) {
+        QueryRation ration;
+        for (uint32_t address = 1; address <= QueryRation::kPerSecond; ++address)
+            ASSERT_TRUE(ration.Allow({address}, address - 1));
+        for (const Step& s : c.steps) {
+            if (s.what == 'a') {
+                EXPECT_EQ(ration.Allow({s.address, 9, s.nonce}, s.at), s.answered) << c.name << ": ask at " << s.at;
+                continue;
+            }
+            QueryRation::Ask taken;
+            EXPECT_EQ(ration.TakeWaiting(s.at, taken), s.address != 0) << c.name << ": take at " << s.at;
+            if (s.address != 0) {
+                EXPECT_EQ(taken.address, s.address) << c.name << ": take at " << s.at;
+                EXPECT_EQ(taken.nonce, s.nonce) << c.name << ": take at " << s.at;
+                EXPECT_EQ(taken.port, 9) << c.name;
+            }
+        }
     }
 }
 

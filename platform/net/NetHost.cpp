@@ -291,17 +291,17 @@ DatagramSocket::~DatagramSocket()
         enet_socket_destroy(static_cast<ENetSocket>(m_socket));
 }
 
-bool DatagramSocket::Open()
+bool DatagramSocket::Open(const NetAddress* from)
 {
     if (!EnsureInitialized() || m_socket != -1)
         return false;
     ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     if (s == ENET_SOCKET_NULL)
         return false;
-    ENetAddress any;
-    any.host = ENET_HOST_ANY;
-    any.port = 0;
-    if (enet_socket_bind(s, &any) != 0) {
+    ENetAddress bind;
+    bind.host = from ? from->host : ENET_HOST_ANY;
+    bind.port = from ? from->port : 0;
+    if (enet_socket_bind(s, &bind) != 0) {
         enet_socket_destroy(s);
         return false;
     }

@@ -74,7 +74,8 @@ public:
     ~DatagramSocket();
     DatagramSocket(const DatagramSocket&) = delete;
     DatagramSocket& operator=(const DatagramSocket&) = delete;
-    bool Open();
+    // Bound to any port of the machine, or to `from` when given (its port 0: any).
+    bool Open(const NetAddress* from = nullptr);
     bool Send(const NetAddress& to, const uint8_t* bytes, size_t n);
     // Waits at most timeoutMs; false when nothing came. Longer datagrams are cut to capacity.
     bool Receive(uint32_t timeoutMs, NetAddress& from, std::vector<uint8_t>& out, size_t capacity = 2048);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Velmora/db/GameDatabase.h"
+#include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/multiplayer/PeerPackets.h"
 #include "platform/net/NetHost.h"
 #include "tools/HexText.h"
@@ -369,6 +371,50 @@ TEST(MppeerQuery, ManySocketsOfOneAddressShareItsRation)
         }
     EXPECT_GE(replies, 1);
     EXPECT_LE(replies, 2) << "one address, one answer a quarter second, whatever its ports";
+}
+
+// Two hundred addresses (127.0.2.1 to 127.0.2.200) each ask every 50 ms: the host answers them no
+// more than forty a second, and yet a new asker finds it within its first second.
+TEST(MppeerQuery, ANewAskerIsAnsweredWithinASecondWhileTwoHundredAddressesAsk)
+{
+    Peer host("host", HostArgs("Alda"));
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    platform::net::NetAddress to;
+    ASSERT_TRUE(platform::net::ParseAddress("127.0.0.1", static_cast<uint16_t>(std::stoi(host.Port())), to));
+    std::vector<std::unique_ptr<platform::net::DatagramSocket>> sockets;
+    for (int a = 1; a <= 200; ++a) {
+        platform::net::NetAddress from;
+        ASSERT_TRUE(platform::net::ParseAddress("127.0.2." + std::to_string(a), 0, from));
+        sockets.push_back(std::make_unique<platform::net::DatagramSocket>());
+        ASSERT_TRUE(sockets.back()->Open(&from));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> replies{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread flood([&] {
+        for (uint32_t nonce = 0; !stop;) {
+            for (auto& socket : sockets) {
+                const std::vector<uint8_t> q = EncodeQuery(++nonce);
+                socket->Send(to, q.data(), q.size());
+                platform::net::NetAddress from;
+                std::vector<uint8_t> reply;
+                while (socket->Receive(0, from, reply))
+                    ++replies;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    // Past the first second of the flood, the forty are spoken for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Peer asker("newasker", {"--query", "127.0.0.1", "--port", host.Port(), "--seconds", "1"}, "", false);
+    const int status = asker.Wait(6000);
+    stop = true;
+    flood.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(status, 0) << asker.Text();
+    EXPECT_TRUE(asker.Has("found \"Alda\"")) << asker.Text();
+    EXPECT_GE(replies, 20) << "the crowd is answered too";
+    EXPECT_LE(replies, static_cast<int>(QueryRation::kPerSecond * (seconds + 1))) << "forty a second in all over " << seconds << " s";
 }
 
 TEST(MppeerSession, HostilePacketsLeaveTheClientInAndItsSenderStamped)
