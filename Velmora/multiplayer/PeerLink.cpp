@@ -36,7 +36,6 @@ struct PeerLink::Net {
     // Host: the connections by the network layer's number; id 0 until the hello is taken.
     struct Client {
         int32_t id = 0;
-        int64_t connectedAt = 0;
         bool dropped = false; // let go for flooding: what it still sends is not read
         ChatRation chat;
         // Records relayed for it in the current second: they count in its share as queued ones do.
@@ -163,11 +162,11 @@ bool PeerLink::Host(const PeerLinkOptions& options)
     NetAddress bind;
     if (!platform::net::ParseAddress(options.bindAddress, options.port, bind))
         return false;
-    // Room beyond the players for handshakes: a join too many hears why it is refused, and
-    // connections that never say hello hold only their address's share.
-    if (!m_net->host.Listen(bind, m_options.maxPlayers + static_cast<int32_t>(kHandshakeRoom)))
+    // Room beside the players for connections that have not said hello: a join too many hears
+    // why it is refused, and a crowd that never says hello holds only these.
+    if (!m_net->host.Listen(bind, m_options.maxPlayers + static_cast<int32_t>(kUnwelcomedInAll)))
         return false;
-    m_net->host.LimitHandshakes(kHelloWithinMs, kUnwelcomedPerAddress);
+    m_net->host.LimitAdmission({kHelloWithinMs, kUnwelcomedPerAddress, kUnwelcomedInAll, kRefusedBadHello});
     m_boundPort = m_net->host.BoundAddress().port;
     m_net->role = Net::kHostRole;
     m_localId = 1;
@@ -350,19 +349,6 @@ void PeerLink::Run()
             net.host.Send(peer, packet.data(), packet.size(), reliable);
         }
     };
-    // One address keeps at most its share of connections that have not said hello: a newer
-    // one lets the oldest go, at once, so that its slot is free again.
-    auto dropUnwelcomed = [&net](uint32_t address) {
-        std::vector<std::pair<int64_t, uint32_t>> waiting;
-        for (const auto& [peer, c] : net.clients)
-            if (c.id == 0 && net.host.PeerAddress(peer).host == address)
-                waiting.emplace_back(c.connectedAt, peer);
-        std::sort(waiting.begin(), waiting.end());
-        for (size_t i = 0; i + kUnwelcomedPerAddress < waiting.size(); ++i) {
-            net.host.Drop(waiting[i].second, kRefusedBadHello);
-            net.clients.erase(waiting[i].second);
-        }
-    };
     auto decode = [&refuse](const NetEvent& e, PacketHead& head, const uint8_t*& payload, size_t& n) {
         std::string why;
         if (DecodePacket(e.bytes.data(), e.bytes.size(), head, payload, n, &why))
@@ -468,9 +454,7 @@ void PeerLink::Run()
             if (net.role == Net::kHostRole) {
                 if (e.kind == NetEvent::kConnected) {
                     net.clients[e.peer] = Net::Client{};
-                    net.clients[e.peer].connectedAt = now;
                     net.host.SetPeerTimeout(e.peer, kPeerTimeoutMs);
-                    dropUnwelcomed(net.host.PeerAddress(e.peer).host);
                 } else if (e.kind == NetEvent::kDisconnected) {
                     auto it = net.clients.find(e.peer);
                     if (it != net.clients.end()) {
@@ -514,6 +498,8 @@ void PeerLink::Run()
                             net.host.Disconnect(e.peer, refusal);
                             continue;
                         }
+                        if (!net.host.Admit(e.peer))
+                            continue; // let go as it spoke: its leaving follows
                         c.id = net.nextId++;
                         const std::vector<uint8_t> w = EncodeWelcome({c.id, 1, m_options.maxPlayers});
                         const std::vector<uint8_t> packet = EncodePacket({kPacketWelcome, 1, c.id}, w.data(), w.size());
@@ -602,15 +588,6 @@ void PeerLink::Run()
             }
         }
         if (net.role == Net::kHostRole) {
-            // A connection that does not say hello soon is let go, its slot free at once.
-            for (auto it = net.clients.begin(); it != net.clients.end();) {
-                if (it->second.id == 0 && now - it->second.connectedAt > kHelloWithinMs) {
-                    net.host.Drop(it->first, kRefusedBadHello);
-                    it = net.clients.erase(it);
-                } else {
-                    ++it;
-                }
-            }
             QueryRation::Ask ask;
             if (m_answering && net.ration.TakeWaiting(now, ask))
                 Answer(ask);

@@ -97,11 +97,12 @@ class PeerLink final : public PeerTransport {
 public:
     static constexpr uint32_t kQueryEveryMs = 500, kQueryLimit = 120, kHostExpiryMs = 1500;
     static constexpr uint32_t kWelcomeWithinMs = 5000, kPeerTimeoutMs = 5000;
-    // The host's patience with a connection that has not said hello (a client's first packet),
-    // how many such connections one address may hold (a newer one lets the oldest go), and the
-    // slots kept for handshakes beyond the players.
+    // The host's patience with connections that have not said hello (a client's first packet),
+    // from their connect: for how long, how many of one address (a newer one lets the oldest
+    // go) and how many in all (past them a crowd's go before a newcomer's); they have slots
+    // of their own beside the players'.
     static constexpr uint32_t kHelloWithinMs = 2000;
-    static constexpr size_t kUnwelcomedPerAddress = 2, kHandshakeRoom = 8;
+    static constexpr size_t kUnwelcomedPerAddress = 2, kUnwelcomedInAll = 16;
     static constexpr int32_t kMostPlayers = 8;
     // What one peer may have waiting in the queue: past it, the host lets that player go (reason
     // 5) and a client drops that player's records. The clients of a full session together stay

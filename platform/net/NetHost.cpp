@@ -13,6 +13,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/net/AdmissionPolicy.h"
+#include "platform/net/ConnectDatagram.h"
+
 namespace platform::net {
 
 namespace {
@@ -41,13 +44,6 @@ int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// A listening host's side of a connection not yet made.
-bool InHandshake(const ENetPeer& p)
-{
-    return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING ||
-           p.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
 }
 
 std::string Dotted(const sockaddr* a)
@@ -83,47 +79,145 @@ bool ParseAddress(const std::string& text, uint16_t port, NetAddress& out)
 struct NetHost::State {
     ENetHost* host = nullptr;
     DatagramHandler handler;
-    // Handshake limits (0: none) and since when each slot has been in its handshake (0: not).
-    uint32_t handshakeWithinMs = 0;
-    size_t handshakesPerAddress = 0;
-    std::vector<int64_t> handshakeSince;
-    void LimitHandshakes();
+    AdmissionLimits limits;
+    AdmissionPolicy policy;
+    // What this layer knows of the connection in each slot.
+    struct Slot {
+        bool inUse = false;
+        enet_uint32 connectID = 0;
+        int64_t since = 0;
+        bool admitted = false, reported = false;
+    };
+    std::vector<Slot> slots;
+    std::vector<NetEvent> letGo; // reported connections let go while ENet services
     static thread_local State* current; // the host being serviced, for the intercept callback
+
+    Slot& Tracked(size_t i, int64_t now);
+    void Track(int64_t now);
+    std::vector<size_t> Waiting() const;
+    std::vector<AdmissionPolicy::Waiting> Choice(const std::vector<size_t>& waiting) const;
+    void OldestFirst(std::vector<size_t>& own) const;
+    void LetGo(size_t i, int64_t now, std::vector<NetEvent>& out);
+    bool TakeConnect(int64_t now);
+    void LimitAdmission(int64_t now, std::vector<NetEvent>& out);
 };
 thread_local NetHost::State* NetHost::State::current = nullptr;
 
-void NetHost::State::LimitHandshakes()
+NetHost::State::Slot& NetHost::State::Tracked(size_t i, int64_t now)
 {
-    if (!host || handshakeWithinMs == 0)
-        return;
-    handshakeSince.resize(host->peerCount, 0);
-    const int64_t now = SteadyMs();
-    std::map<uint32_t, std::vector<size_t>> byAddress;
+    const ENetPeer& p = host->peers[i];
+    Slot& s = slots[i];
+    if (p.state == ENET_PEER_STATE_DISCONNECTED)
+        s = Slot{};
+    else if (!s.inUse || s.connectID != p.connectID)
+        s = Slot{true, p.connectID, now, false, false};
+    return s;
+}
+
+void NetHost::State::Track(int64_t now)
+{
+    for (size_t i = 0; i < host->peerCount; ++i)
+        Tracked(i, now);
+}
+
+std::vector<size_t> NetHost::State::Waiting() const
+{
+    std::vector<size_t> waiting;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].inUse && !slots[i].admitted)
+            waiting.push_back(i);
+    return waiting;
+}
+
+std::vector<AdmissionPolicy::Waiting> NetHost::State::Choice(const std::vector<size_t>& waiting) const
+{
+    std::vector<AdmissionPolicy::Waiting> choice;
+    for (size_t i : waiting)
+        choice.push_back({host->peers[i].address.host, slots[i].since});
+    return choice;
+}
+
+void NetHost::State::OldestFirst(std::vector<size_t>& own) const
+{
+    std::sort(own.begin(), own.end(), [this](size_t a, size_t b) { return slots[a].since < slots[b].since; });
+}
+
+void NetHost::State::LetGo(size_t i, int64_t now, std::vector<NetEvent>& out)
+{
+    ENetPeer& p = host->peers[i];
+    policy.LetGo(p.address.host, now);
+    if (slots[i].reported) {
+        NetEvent e;
+        e.kind = NetEvent::kDisconnected;
+        e.peer = static_cast<uint32_t>(i) + 1;
+        e.data = limits.letGoData;
+        out.push_back(std::move(e));
+    }
+    enet_peer_disconnect_now(&p, limits.letGoData);
+    slots[i] = Slot{};
+}
+
+// A datagram that ENet is about to read: when it asks for a new connection past the limits, room
+// is made for it, or it is dropped when it is the one that would go.
+bool NetHost::State::TakeConnect(int64_t now)
+{
+    uint32_t connectID = 0;
+    if (limits.withinMs == 0 || !ReadConnectDatagram(host->receivedData, host->receivedDataLength, connectID))
+        return true;
+    const ENetAddress from = host->receivedAddress;
+    Track(now);
     for (size_t i = 0; i < host->peerCount; ++i) {
-        ENetPeer& p = host->peers[i];
-        if (!InHandshake(p)) {
-            handshakeSince[i] = 0;
-            continue;
-        }
-        if (handshakeSince[i] == 0)
-            handshakeSince[i] = now;
-        if (now - handshakeSince[i] > static_cast<int64_t>(handshakeWithinMs)) {
-            enet_peer_reset(&p);
-            handshakeSince[i] = 0;
-            continue;
-        }
-        byAddress[p.address.host].push_back(i);
+        const ENetPeer& p = host->peers[i];
+        if (p.state != ENET_PEER_STATE_DISCONNECTED && p.address.host == from.host && p.address.port == from.port &&
+            p.connectID == connectID)
+            return true; // sent again: ENet knows it
     }
-    for (auto& [address, slots] : byAddress) {
-        if (handshakesPerAddress == 0 || slots.size() <= handshakesPerAddress)
-            continue;
-        // The newest stay: an abandoned handshake is an old one.
-        std::sort(slots.begin(), slots.end(), [this](size_t a, size_t b) { return handshakeSince[a] < handshakeSince[b]; });
-        for (size_t k = 0; k + handshakesPerAddress < slots.size(); ++k) {
-            enet_peer_reset(&host->peers[slots[k]]);
-            handshakeSince[slots[k]] = 0;
-        }
+    if (limits.perAddress > 0) {
+        std::vector<size_t> own;
+        for (size_t i : Waiting())
+            if (host->peers[i].address.host == from.host)
+                own.push_back(i);
+        OldestFirst(own);
+        for (size_t k = 0; k + limits.perAddress <= own.size(); ++k)
+            LetGo(own[k], now, letGo);
     }
+    const std::vector<size_t> waiting = Waiting();
+    size_t free = 0;
+    for (size_t i = 0; i < host->peerCount; ++i)
+        free += host->peers[i].state == ENET_PEER_STATE_DISCONNECTED ? 1 : 0;
+    if (waiting.empty() || (free > 0 && (limits.inAll == 0 || waiting.size() < limits.inAll)))
+        return true;
+    std::vector<AdmissionPolicy::Waiting> choice = Choice(waiting);
+    choice.push_back({from.host, now});
+    const size_t goes = policy.Choose(choice);
+    if (goes == waiting.size())
+        return false;
+    LetGo(waiting[goes], now, letGo);
+    return true;
+}
+
+void NetHost::State::LimitAdmission(int64_t now, std::vector<NetEvent>& out)
+{
+    if (!host || limits.withinMs == 0)
+        return;
+    Track(now);
+    std::map<uint32_t, std::vector<size_t>> byAddress;
+    for (size_t i : Waiting()) {
+        if (now - slots[i].since > static_cast<int64_t>(limits.withinMs))
+            LetGo(i, now, out);
+        else
+            byAddress[host->peers[i].address.host].push_back(i);
+    }
+    for (auto& [address, own] : byAddress) {
+        if (limits.perAddress == 0 || own.size() <= limits.perAddress)
+            continue;
+        // The newest stay: an abandoned connection is an old one.
+        OldestFirst(own);
+        for (size_t k = 0; k + limits.perAddress < own.size(); ++k)
+            LetGo(own[k], now, out);
+    }
+    for (std::vector<size_t> waiting = Waiting(); limits.inAll > 0 && waiting.size() > limits.inAll; waiting = Waiting())
+        LetGo(waiting[policy.Choose(Choice(waiting))], now, out);
 }
 
 NetHost::NetHost() : m_state(std::make_unique<State>()) {}
@@ -140,6 +234,8 @@ bool NetHost::Listen(const NetAddress& bind, int maxPeers)
         return false;
     const ENetAddress a = ToEnet(bind);
     m_state->host = enet_host_create(&a, static_cast<size_t>(maxPeers), kChannels, 0, 0);
+    if (m_state->host)
+        m_state->slots.assign(m_state->host->peerCount, State::Slot{});
     return m_state->host != nullptr;
 }
 
@@ -153,6 +249,7 @@ bool NetHost::Connect(const NetAddress& to, uint32_t data, uint32_t timeoutMs, c
     m_state->host = enet_host_create(from ? &bind : nullptr, 1, kChannels, 0, 0);
     if (!m_state->host)
         return false;
+    m_state->slots.assign(m_state->host->peerCount, State::Slot{});
     const ENetAddress a = ToEnet(to);
     ENetPeer* peer = enet_host_connect(m_state->host, &a, kChannels, data);
     if (!peer)
@@ -166,23 +263,40 @@ void NetHost::Service(uint32_t timeoutMs, std::vector<NetEvent>& out)
     ENetHost* host = m_state->host;
     if (!host)
         return;
-    State::current = m_state.get();
+    State& state = *m_state;
+    State::current = &state;
     host->intercept = [](ENetHost* h, ENetEvent*) -> int {
         State* s = State::current;
-        if (!s || !s->handler || !h->receivedData)
+        if (!s || !h->receivedData)
             return 0;
-        return s->handler(FromEnet(h->receivedAddress), h->receivedData, h->receivedDataLength) ? 1 : 0;
+        if (s->handler && s->handler(FromEnet(h->receivedAddress), h->receivedData, h->receivedDataLength))
+            return 1;
+        return s->TakeConnect(SteadyMs()) ? 0 : 1;
+    };
+    // Connections let go while ENet read come out before what ENet read after them.
+    auto takeLetGo = [&state, &out] {
+        for (NetEvent& e : state.letGo)
+            out.push_back(std::move(e));
+        state.letGo.clear();
     };
     ENetEvent e;
     int r = enet_host_service(host, &e, timeoutMs);
     while (r > 0) {
+        takeLetGo();
         NetEvent n;
-        n.peer = static_cast<uint32_t>(e.peer - host->peers) + 1;
+        const size_t slot = static_cast<size_t>(e.peer - host->peers);
+        n.peer = static_cast<uint32_t>(slot) + 1;
         n.data = e.data;
         n.channel = e.channelID;
         switch (e.type) {
-        case ENET_EVENT_TYPE_CONNECT: n.kind = NetEvent::kConnected; break;
-        case ENET_EVENT_TYPE_DISCONNECT: n.kind = NetEvent::kDisconnected; break;
+        case ENET_EVENT_TYPE_CONNECT:
+            n.kind = NetEvent::kConnected;
+            state.Tracked(slot, SteadyMs()).reported = true;
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            n.kind = NetEvent::kDisconnected;
+            state.slots[slot] = State::Slot{};
+            break;
         case ENET_EVENT_TYPE_RECEIVE:
             n.kind = NetEvent::kReceived;
             n.bytes.assign(e.packet->data, e.packet->data + e.packet->dataLength);
@@ -194,14 +308,20 @@ void NetHost::Service(uint32_t timeoutMs, std::vector<NetEvent>& out)
             out.push_back(std::move(n));
         r = enet_host_check_events(host, &e);
     }
+    takeLetGo();
     State::current = nullptr;
-    m_state->LimitHandshakes();
+    state.LimitAdmission(SteadyMs(), out);
 }
 
-void NetHost::LimitHandshakes(uint32_t withinMs, size_t perAddress)
+void NetHost::LimitAdmission(const AdmissionLimits& limits) { m_state->limits = limits; }
+
+bool NetHost::Admit(uint32_t peer)
 {
-    m_state->handshakeWithinMs = withinMs;
-    m_state->handshakesPerAddress = perAddress;
+    ENetHost* host = m_state->host;
+    if (!host || peer == 0 || peer > host->peerCount || host->peers[peer - 1].state != ENET_PEER_STATE_CONNECTED)
+        return false;
+    m_state->Tracked(peer - 1, SteadyMs()).admitted = true;
+    return true;
 }
 
 bool NetHost::Send(uint32_t peer, const uint8_t* bytes, size_t n, bool reliable)

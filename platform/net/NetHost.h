@@ -39,10 +39,21 @@ public:
     // A host with one outgoing connection, from any port of the machine (or of `from`'s address
     // when given); data travels with the connect.
     bool Connect(const NetAddress& to, uint32_t data, uint32_t timeoutMs, const NetAddress* from = nullptr);
-    // Listening: a connection still in the transport's own handshake after withinMs is let go,
-    // and so is the oldest of one address's handshakes beyond perAddress, so that connections
-    // begun and abandoned cannot hold every slot.
-    void LimitHandshakes(uint32_t withinMs, size_t perAddress);
+    // Listening: a connection is not yet admitted from its connect until Admit. Of those, one is
+    // kept at most withinMs, one address keeps at most perAddress (a newer one lets its oldest go)
+    // and at most inAll are kept (past it AdmissionPolicy chooses who goes, the newest connect
+    // among them), so that connections begun and abandoned, or made and left silent, from however
+    // many addresses cannot hold every slot. One let go is told letGoData; one this side has
+    // reported connected is reported disconnected with it. withinMs 0: no limits.
+    struct AdmissionLimits {
+        uint32_t withinMs = 0;
+        size_t perAddress = 0, inAll = 0; // 0: no such limit
+        uint32_t letGoData = 0;
+    };
+    void LimitAdmission(const AdmissionLimits& limits);
+    // The connection has shown who it is: the limits no longer apply to it. False when it is
+    // gone (let go after it spoke: its disconnect is among the events).
+    bool Admit(uint32_t peer);
     // Waits at most timeoutMs for events and appends them; raw datagrams go to the handler.
     void Service(uint32_t timeoutMs, std::vector<NetEvent>& out);
     bool Send(uint32_t peer, const uint8_t* bytes, size_t n, bool reliable);

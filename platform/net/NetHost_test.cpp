@@ -3,6 +3,9 @@
 // port answered through it. Every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,25 +15,36 @@ namespace {
 
 using namespace platform::net;
 
-// Two hosts serviced together; each keeps its events until a test takes them.
-struct Pair {
-    NetHost* a;
-    NetHost* b;
-    std::vector<NetEvent> aEvents, bEvents;
-    // Services both until `at` has an event of that kind, at most 300 rounds of 10 ms.
-    bool Await(NetHost& at, NetEvent::Kind kind, NetEvent& out)
+// Hosts serviced together; each keeps its events until a test takes them.
+struct Hosts {
+    std::vector<NetHost*> hosts;
+    std::vector<std::vector<NetEvent>> events;
+    Hosts(std::initializer_list<NetHost*> list) : hosts(list), events(list.size()) {}
+    void Add(NetHost& host)
     {
-        std::vector<NetEvent>& mine = &at == a ? aEvents : bEvents;
-        for (int round = 0; round < 300; ++round) {
+        hosts.push_back(&host);
+        events.emplace_back();
+    }
+    // Each host waits at most ms for its events.
+    void Service(uint32_t ms)
+    {
+        for (size_t i = 0; i < hosts.size(); ++i)
+            hosts[i]->Service(ms, events[i]);
+    }
+    // Services all until `at` has an event of that kind (any with kNone), at most `rounds` rounds.
+    bool Await(NetHost& at, NetEvent::Kind kind, NetEvent& out, int rounds = 300)
+    {
+        const size_t index = static_cast<size_t>(std::find(hosts.begin(), hosts.end(), &at) - hosts.begin());
+        std::vector<NetEvent>& mine = events[index];
+        for (int round = 0; round < rounds; ++round) {
             for (auto it = mine.begin(); it != mine.end(); ++it) {
-                if (it->kind == kind) {
+                if (it->kind == kind || kind == NetEvent::kNone) {
                     out = std::move(*it);
                     mine.erase(it);
                     return true;
                 }
             }
-            a->Service(5, aEvents);
-            b->Service(5, bEvents);
+            Service(5);
         }
         return false;
     }
@@ -49,7 +63,7 @@ TEST(NetHost, ConnectSendBothWaysAndDisconnectOnLoopback)
     ASSERT_TRUE(ParseAddress("127.0.0.1", bound.port, to));
     NetHost client;
     ASSERT_TRUE(client.Connect(to, 77, 5000));
-    Pair pair{&server, &client, {}, {}};
+    Hosts pair{&server, &client};
     NetEvent e;
     ASSERT_TRUE(pair.Await(server, NetEvent::kConnected, e));
     EXPECT_EQ(e.data, 77u);
@@ -88,7 +102,7 @@ TEST(NetHost, AbandonedHandshakesLeaveSlotsFree)
         ASSERT_TRUE(ParseAddress("127.0.0.1", 0, bind));
         NetHost server;
         ASSERT_TRUE(server.Listen(bind, 4));
-        server.LimitHandshakes(c.withinMs, c.perAddress);
+        server.LimitAdmission({c.withinMs, c.perAddress, 0, 0});
         NetAddress to;
         ASSERT_TRUE(ParseAddress("127.0.0.1", server.BoundAddress().port, to));
         std::vector<NetEvent> events;
@@ -103,7 +117,7 @@ TEST(NetHost, AbandonedHandshakesLeaveSlotsFree)
         EXPECT_TRUE(events.empty()) << c.name;
         NetHost client;
         ASSERT_TRUE(client.Connect(to, 5, 5000));
-        Pair pair{&server, &client, {}, {}};
+        Hosts pair{&server, &client};
         NetEvent e;
         EXPECT_TRUE(pair.Await(server, NetEvent::kConnected, e)) << c.name;
         EXPECT_EQ(e.data, 5u) << c.name;
@@ -121,16 +135,117 @@ TEST(NetHost, ADropFreesTheSlotAtOnce)
     ASSERT_TRUE(ParseAddress("127.0.0.1", server.BoundAddress().port, to));
     NetHost first, second;
     ASSERT_TRUE(first.Connect(to, 1, 5000));
-    Pair pair{&server, &first, {}, {}};
+    Hosts pair{&server, &first};
     NetEvent e;
     ASSERT_TRUE(pair.Await(server, NetEvent::kConnected, e));
     server.Drop(e.peer, 9);
     ASSERT_TRUE(pair.Await(first, NetEvent::kDisconnected, e));
     EXPECT_EQ(e.data, 9u);
     ASSERT_TRUE(second.Connect(to, 2, 5000));
-    Pair again{&server, &second, {}, {}};
+    Hosts again{&server, &second};
     ASSERT_TRUE(again.Await(server, NetEvent::kConnected, e)) << "the only slot is free";
     EXPECT_EQ(e.data, 2u);
+}
+
+// A listening host with limits on the connections it has not admitted, and its clients, each
+// from an address of the machine's own loopback network.
+struct Limited {
+    NetHost server;
+    NetAddress to;
+    std::vector<std::unique_ptr<NetHost>> clients;
+    Hosts hosts{&server};
+
+    bool Start(const NetHost::AdmissionLimits& limits, int slots)
+    {
+        NetAddress bind;
+        if (!ParseAddress("127.0.0.1", 0, bind) || !server.Listen(bind, slots))
+            return false;
+        server.LimitAdmission(limits);
+        return ParseAddress("127.0.0.1", server.BoundAddress().port, to);
+    }
+    NetHost& Connect(const char* address)
+    {
+        NetAddress from;
+        EXPECT_TRUE(ParseAddress(address, 0, from));
+        clients.push_back(std::make_unique<NetHost>());
+        EXPECT_TRUE(clients.back()->Connect(to, 0, 5000, &from));
+        hosts.Add(*clients.back());
+        return *clients.back();
+    }
+};
+
+// A connection the host has not admitted within its time is let go, and both sides hear it with
+// the host's data; an admitted one stays.
+TEST(NetHost, AConnectionNotAdmittedInTimeIsLetGo)
+{
+    for (const bool admitted : {false, true}) {
+        Limited l;
+        ASSERT_TRUE(l.Start({150, 4, 4, 7}, 4));
+        NetHost& client = l.Connect("127.0.0.2");
+        NetEvent e;
+        ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kConnected, e));
+        const uint32_t peer = e.peer;
+        if (admitted)
+            l.server.Admit(peer);
+        ASSERT_TRUE(l.hosts.Await(client, NetEvent::kConnected, e));
+        // About a second: several times the host's patience.
+        ASSERT_EQ(l.hosts.Await(l.server, NetEvent::kDisconnected, e, 100), !admitted) << admitted;
+        if (admitted) {
+            const uint8_t record[] = {1, 2};
+            ASSERT_TRUE(client.Send(1, record, sizeof record, true));
+            ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kReceived, e));
+            continue;
+        }
+        EXPECT_EQ(e.peer, peer);
+        EXPECT_EQ(e.data, 7u);
+        ASSERT_TRUE(l.hosts.Await(client, NetEvent::kDisconnected, e));
+        EXPECT_EQ(e.data, 7u);
+    }
+}
+
+// At most one waiting connection of an address and two in all: a newer connection of an address
+// lets its older go; past two in all, the connection of the address let go most lately goes, and
+// when that is the newcomer itself, its connect is not taken (it hears nothing). The host reports
+// each connection let go before the one that takes its slot. With one slot beyond the two, and
+// with none: a newcomer gets in even when every slot is held.
+TEST(NetHost, PastTheLimitsTheAddressLetGoLatestGoesFirst)
+{
+    for (const int slots : {3, 2}) {
+        Limited l;
+        ASSERT_TRUE(l.Start({60000, 1, 2, 7}, slots));
+        NetEvent e;
+        NetHost& a1 = l.Connect("127.0.0.2");
+        ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kConnected, e)) << slots;
+        l.Connect("127.0.0.2");
+        ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kNone, e)) << slots;
+        EXPECT_EQ(e.kind, NetEvent::kDisconnected) << slots << ": the older of one address goes first";
+        EXPECT_EQ(e.data, 7u) << slots;
+        const uint32_t older = e.peer;
+        ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kNone, e)) << slots;
+        ASSERT_EQ(e.kind, NetEvent::kConnected) << slots;
+        const uint32_t a2 = e.peer;
+        EXPECT_EQ(a2, older) << slots << ": the slot let go is taken";
+        ASSERT_TRUE(l.hosts.Await(a1, NetEvent::kDisconnected, e)) << slots;
+        EXPECT_EQ(e.data, 7u) << slots;
+
+        NetHost& b = l.Connect("127.0.0.3");
+        ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kConnected, e)) << slots;
+        NetHost& newcomer = l.Connect("127.0.0.4");
+        ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kNone, e)) << slots;
+        EXPECT_EQ(e.kind, NetEvent::kDisconnected) << slots;
+        EXPECT_EQ(e.peer, a2) << slots << ": 127.0.0.2 was let go lately";
+        ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kNone, e)) << slots;
+        ASSERT_EQ(e.kind, NetEvent::kConnected) << slots;
+        EXPECT_EQ(e.peer, a2) << slots;
+        ASSERT_TRUE(l.hosts.Await(newcomer, NetEvent::kConnected, e)) << slots;
+
+        // 127.0.0.2 again: its connect is not taken, and the others stay.
+        NetHost& a3 = l.Connect("127.0.0.2");
+        EXPECT_FALSE(l.hosts.Await(l.server, NetEvent::kNone, e, 40)) << slots << ": " << e.kind << " " << e.peer;
+        for (NetHost* quiet : {&a3, &b, &newcomer})
+            EXPECT_FALSE(l.hosts.Await(*quiet, NetEvent::kDisconnected, e, 1)) << slots;
+        EXPECT_FALSE(l.hosts.Await(a3, NetEvent::kConnected, e, 1)) << slots;
+    }
 }
 
 TEST(NetHost, DatagramsOnTheHostsPortAreAnsweredThroughIt)

@@ -417,6 +417,75 @@ TEST(MppeerQuery, ANewAskerIsAnsweredWithinASecondWhileTwoHundredAddressesAsk)
     EXPECT_LE(replies, static_cast<int>(QueryRation::kPerSecond * (seconds + 1))) << "forty a second in all over " << seconds << " s";
 }
 
+// Connections that never say hello: each of forty addresses (127.0.1.1 to 127.0.1.40) keeps three
+// open to the port, and opens another as soon as one ends.
+struct SilentCrowd {
+    static constexpr size_t kAddresses = 40, kEach = 3;
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> opened{0};
+    std::thread thread;
+
+    explicit SilentCrowd(const std::string& port) : thread([this, port] { Run(static_cast<uint16_t>(std::stoi(port))); }) {}
+    ~SilentCrowd()
+    {
+        stop = true;
+        thread.join();
+    }
+    void Run(uint16_t port)
+    {
+        platform::net::NetAddress to;
+        std::vector<platform::net::NetAddress> from(kAddresses);
+        bool parsed = platform::net::ParseAddress("127.0.0.1", port, to);
+        for (size_t a = 0; a < kAddresses; ++a)
+            parsed = parsed && platform::net::ParseAddress("127.0.1." + std::to_string(a + 1), 0, from[a]);
+        std::vector<std::unique_ptr<platform::net::NetHost>> open(kAddresses * kEach);
+        std::vector<platform::net::NetEvent> events;
+        while (parsed && !stop) {
+            for (size_t k = 0; k < open.size(); ++k) {
+                if (!open[k]) {
+                    open[k] = std::make_unique<platform::net::NetHost>();
+                    open[k]->Connect(to, 0, 5000, &from[k / kEach]);
+                    ++opened;
+                }
+                events.clear();
+                open[k]->Service(0, events);
+                for (const platform::net::NetEvent& e : events)
+                    if (e.kind == platform::net::NetEvent::kDisconnected)
+                        open[k].reset();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+// Ten players join, two at a time (what one address may have waiting), each leaving once in,
+// while forty addresses keep connections open that never say hello: each gets in within the wait
+// a join allows, and the crowd, let go, keeps coming back.
+TEST(MppeerSession, HonestJoinsGetInWhileFortyAddressesStaySilent)
+{
+    Peer host("host", HostArgs("Alda", {"--seconds", "40"}));
+    ASSERT_TRUE(host.WaitFor("hosting ", 5000));
+    SilentCrowd crowd(host.Port());
+    for (int waited = 0; crowd.opened < SilentCrowd::kAddresses * SilentCrowd::kEach && waited < 5000; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int pair = 0; pair < 5; ++pair) {
+        std::vector<std::unique_ptr<Peer>> joins;
+        for (int i = 2 * pair; i < 2 * pair + 2; ++i) {
+            const std::string name = "Honest" + std::to_string(i);
+            joins.push_back(std::make_unique<Peer>(name, JoinArgs(host.Port(), name), "wait-players 2\nquit\n"));
+        }
+        for (const auto& join : joins) {
+            EXPECT_EQ(join->Wait(15000), 0) << join->Text();
+            EXPECT_TRUE(join->Has("connected 1")) << join->Text();
+        }
+    }
+    EXPECT_GT(crowd.opened, SilentCrowd::kAddresses * SilentCrowd::kEach) << "the crowd was let go and came back";
+    for (int waited = 0; host.Lines("left ").size() < 10u && waited < 10000; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(host.Lines("left ").size(), 10u) << host.Text();
+}
+
 TEST(MppeerSession, HostilePacketsLeaveTheClientInAndItsSenderStamped)
 {
     Peer host("host", HostArgs("Alda"));
