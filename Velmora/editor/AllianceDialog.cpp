@@ -10,6 +10,7 @@
 #include "Pravel/Toolkit.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
+#include "Velmora/editor/EditorPanel.h"
 #include "Velmora/editor/OwnSideDialog.h"
 #include "Velmora/missions/ScenarioRecords.h"
 
@@ -22,13 +23,8 @@ public:
     {
         WhiteLabel(this, w / 2, 10, 1311, StaticText::kAlignCentre);
         WhiteLabel(this, 30, 45, 1312);
-        box = new EditBox(this, AllianceDialog::kNameBox, 30, 70, 240, 20, nullptr, GetDefaultFont(), 0, 0);
+        box = DialogEditBox(this, AllianceDialog::kNameBox, 30, 70, 240, 20);
         box->SetMaxLength(255);
-        box->SetTextColor(0xFFFFFF);
-        box->backgroundMode = 2;
-        box->backColour = 0x808080;
-        box->border = 1;
-        box->borderColour = 0xFFFFFF;
         ApplyEditorDialogFrame(this);
         AddEditorDialogButtons(this, w, h);
         SetFocusWindow(box);

@@ -132,11 +132,11 @@ EditBox* PanelEditBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w)
     return StylePanelBox(new EditBox(parent, 0, x, y, w, 20, nullptr, GetDefaultFont(), 0, 0));
 }
 
-EditBox* StylePanelBox(EditBox* box)
+EditBox* StylePanelBox(EditBox* box, uint32_t ground)
 {
     box->SetTextColor(0xFFFFFF);
-    box->backgroundMode = 2;
-    box->backColour = 0x636363;
+    box->backgroundMode = 1;
+    box->backColour = ground;
     return box;
 }
 
@@ -168,12 +168,13 @@ StaticText* DialogLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId
 
 EditBox* DialogEditBox(BaseWindow* dialog, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style)
 {
-    auto* box = new EditBox(dialog, id, x, y, w, h, nullptr, GetDefaultFont(), 0, style);
-    box->SetTextColor(0xFFFFFF);
-    box->backgroundMode = 2;
-    box->backColour = 0x808080;
-    box->border = 1;
-    box->borderColour = 0xFFFFFF;
+    return StyleDialogBox(new EditBox(dialog, id, x, y, w, h, nullptr, GetDefaultFont(), 0, style));
+}
+
+EditBox* StyleDialogBox(EditBox* box)
+{
+    StylePanelBox(box, kDialogGround);
+    box->SetBorderColor(0xFFFFFF);
     return box;
 }
 
@@ -181,7 +182,7 @@ ComboBox* DialogComboBox(BaseWindow* dialog, int32_t id, int32_t style, int32_t 
 {
     auto* combo = new ComboBox(dialog, id, style, x, y, w, 20, openHeight, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
     combo->SetTextColor(0xFFFFFF);
-    combo->SetBackgroundColor(0x808080);
+    combo->SetBackgroundColor(kDialogGround);
     combo->SetBorderColor(0xFFFFFF);
     combo->SetListBorder(1, 0xFFFFFF);
     return combo;

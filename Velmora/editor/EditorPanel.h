@@ -70,6 +70,9 @@ void SetEditText(EditBox* box, const TextBuffer& buffer);
 void FillRoleList(const GameDatabase& db, int32_t entityRecord, ComboBox* combo);
 // After CreateWidgetsFromDefinitions: the widget of definition i into *targets[i].
 void BindDefinitionWidgets(WidgetDefinition* definitions, int32_t count, BaseWindow** const* targets);
+// The grounds of the editor's boxes: the side panels' and the property dialogs'.
+constexpr uint32_t kPanelGround = 0x636363, kDialogGround = 0x808080;
+
 // The side panels' look: labels in the colour given, edit boxes and combo boxes with white text on
 // the 0x636363 ground (combos with the "arrows.bmp" drop button, a white list frame when asked).
 StaticText* PanelLabel(BaseWindow* parent, int32_t x, int32_t y, const char* text, uint32_t colour, int32_t alignment = 0);
@@ -78,8 +81,9 @@ EditBox* PanelEditBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w);
 // and refuses letters; the panel's one with the panel's look.
 EditBox* NewNumberBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool fraction = false);
 EditBox* PanelNumberBox(BaseWindow* parent, int32_t x, int32_t y, int32_t w, bool fraction = false);
-// The panel's look on a box made elsewhere: white text on the 0x636363 ground.
-EditBox* StylePanelBox(EditBox* box);
+// The look of every box of the editor's panels and dialogs: white text on a ground it fills
+// itself, so that what it showed before never stays under what it shows now.
+EditBox* StylePanelBox(EditBox* box, uint32_t ground = kPanelGround);
 ComboBox* PanelComboBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t openHeight, bool listBorder);
 // A spin control ("spinup.bmp", "spindown.bmp", edit part 55 x 20) with white text on ground,
 // its range and value.
@@ -88,6 +92,7 @@ EditControl* SpinControl(BaseWindow* parent, int32_t id, int32_t x, int32_t y, i
 
 // The property dialogs' look: white labels (alignment as StaticText's), edit boxes with white text
 // on grey framed in white, combo boxes with the grey ground, white frame, text and list frame.
+EditBox* StyleDialogBox(EditBox* box);
 StaticText* DialogLabel(BaseWindow* dialog, int32_t x, int32_t y, int32_t textId, int32_t alignment = 0);
 EditBox* DialogEditBox(BaseWindow* dialog, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style = 0);
 ComboBox* DialogComboBox(BaseWindow* dialog, int32_t id, int32_t style, int32_t x, int32_t y, int32_t w, int32_t openHeight);

@@ -40,8 +40,7 @@ EditBox* GoalBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w
     // The value boxes take numbers only; the radius may have a fraction.
     EditBox* box = id == GoalPanel::kNumberBox ? PanelNumberBox(parent, x, y, w, true) : PanelEditBox(parent, x, y, w);
     box->id = id;
-    box->backColour = ground;
-    return box;
+    return StylePanelBox(box, ground);
 }
 
 EditBox* GoalMessageBox(BaseWindow* parent, int32_t id, int32_t x, int32_t y)
@@ -159,11 +158,8 @@ GoalPanel::GoalPanel(BaseWindow* parent, EditorDocument& document, PanelDialogRu
     m_start = new TimeField(parent, kStart, 685, 265, 60, 20, nullptr, GetDefaultFont(), 0, 0);
     m_endLabel = PanelLabel(parent, 495, 295, EditorText(528), 0xFFFFFF);
     m_end = new TimeField(parent, kEnd, 685, 255, 60, 20, nullptr, GetDefaultFont(), 0, 0);
-    for (TimeField* field : {m_start, m_end}) {
-        field->SetTextColor(0xFFFFFF);
-        field->backgroundMode = 2;
-        field->backColour = ground;
-    }
+    for (TimeField* field : {m_start, m_end})
+        StylePanelBox(field, ground);
     m_latitudeLabel = PanelLabel(parent, 495, 325, EditorText(497), 0xFFFFFF);
     m_latitude = GoalBox(parent, kLatitude, 685, 285, 80, ground);
     m_longitudeLabel = PanelLabel(parent, 495, 355, EditorText(498), 0xFFFFFF);

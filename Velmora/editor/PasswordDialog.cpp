@@ -5,18 +5,14 @@
 #include "Pravel/StaticText.h"
 #include "Pravel/Toolkit.h"
 #include "Velmora/editor/EditorDialogFrame.h"
+#include "Velmora/editor/EditorPanel.h"
 
 namespace {
 
 EditBox* PasswordBox(BaseWindow* dialog, int32_t id, int32_t x, int32_t y)
 {
-    auto* box = new EditBox(dialog, id, x, y, 100, 20, nullptr, GetDefaultFont(), 0, 0);
+    EditBox* box = DialogEditBox(dialog, id, x, y, 100, 20);
     box->SetMaxLength(PasswordDialog::kMaxTyped);
-    box->SetTextColor(0xFFFFFF);
-    box->backgroundMode = 2;
-    box->backColour = 0x808080;
-    box->border = 1;
-    box->borderColour = 0xFFFFFF;
     return box;
 }
 

@@ -196,9 +196,7 @@ PlatformPanel::PlatformPanel(BaseWindow* parent, EditorDocument& document, Panel
     m_emissionLabel = Label(495, 245, 1466);
     m_emission = Check(kEmissionControl, 685, 245);
     for (TimeField* field : {m_launchTime, m_waypointTime}) {
-        field->SetTextColor(0xFFFFFF);
-        field->backgroundMode = 2;
-        field->backColour = 0x636363;
+        StylePanelBox(field);
         field->SetText("00:00:00");
     }
     for (BaseWindow* c : {static_cast<BaseWindow*>(m_side), static_cast<BaseWindow*>(m_country), static_cast<BaseWindow*>(m_class),
@@ -256,10 +254,8 @@ StaticText* PlatformPanel::Label(int32_t x, int32_t y, int32_t textId, bool smal
 EditBox* PlatformPanel::Box(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool number)
 {
     // Boxes 100 pixels high or more take several lines.
-    auto* box = number ? NewNumberBox(m_parent, id, x, y, w, h) : new EditBox(m_parent, id, x, y, w, h, nullptr, GetDefaultFont(), 0, h >= 100 ? 4 : 0);
-    box->SetTextColor(0xFFFFFF);
-    box->backgroundMode = 2;
-    box->backColour = 0x636363;
+    EditBox* box = StylePanelBox(number ? NewNumberBox(m_parent, id, x, y, w, h)
+                                        : new EditBox(m_parent, id, x, y, w, h, nullptr, GetDefaultFont(), 0, h >= 100 ? 4 : 0));
     m_all.push_back(box);
     PanelDesignPlaces()[box] = {x, y};
     return box;

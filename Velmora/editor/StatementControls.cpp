@@ -158,9 +158,7 @@ void StatementControls::AddExpression()
     e.op = Selector(e.row, kOperator, blank.op.entries);
     e.second = ObjectList(e.row, kSecond);
     e.time = new RowTimeField(this, m_expressions.size(), e.row);
-    e.time->SetTextColor(kWhite);
-    e.time->backgroundMode = 2;
-    e.time->backColour = kRowColour;
+    StylePanelBox(e.time, kRowColour);
     e.close = Selector(e.row, kClose, blank.close.entries);
     e.connective = Selector(e.row, kConnective, blank.connective.entries);
     if (!unloaded)

@@ -16,7 +16,8 @@
 # Browse wrote it, shows the same slides as one named NAME), commands (the menus' Add waypoint,
 # Transit route and Text label done by clicks, View > Names and Tactics hiding and showing them, a
 # click on overlapping icons picking the first in the list), menuwalk (every item of the five menus
-# that sends a command, chosen with the mouse: its command logged, then what it does).
+# that sends a command, chosen with the mouse: its command logged, then what it does), goalpanel
+# (the goal panel's Name box on its grey ground).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -54,6 +55,14 @@ click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100))
 light() {
   tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk -v x0=$2 -v y0=$3 -v x1=$4 -v y1=$5 '{ y = 600 - NR }
     y >= y0 && y <= y1 { for (x = x0; x <= x1; ++x) if ($(3 * x + 1) > 200 && $(3 * x + 2) > 200 && $(3 * x + 3) > 200) ++n }
+    END { print n + 0 }'
+}
+# Pixels of an 800 x 600 screenshot FILE inside (X0, Y0)-(X1, Y1) (top-down) within 8 of the grey
+# G in red, green and blue.
+grey() {
+  tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk -v x0=$2 -v y0=$3 -v x1=$4 -v y1=$5 -v g=$6 '{ y = 600 - NR }
+    function near(v) { return v >= g - 8 && v <= g + 8 }
+    y >= y0 && y <= y1 { for (x = x0; x <= x1; ++x) if (near($(3 * x + 1)) && near($(3 * x + 2)) && near($(3 * x + 3))) ++n }
     END { print n + 0 }'
 }
 # The Keldran sea chosen on the world overview (57 N 5 E) and confirmed, at T.
@@ -404,6 +413,15 @@ timeshift)
   awk '$1 == "TIMEOFDAY" { print } $1 == "GOALID" { g = $2 } g == 1 && ($1 == "STARTTIME" || $1 == "ENDTIME") { print }' "$scen/Keldran.ms" \
     | tr '\n' ' ' >times.txt
   [ "$(cat times.txt)" = "TIMEOFDAY 14 STARTTIME 50400 ENDTIME 57600 " ] || { echo "the times saved: $(cat times.txt)"; exit 1; }
+  ;;
+goalpanel)
+  # Goal 1 selected with Tab (after the six platforms): its panel's Name box (495-644 x 205-224)
+  # on its grey ground, its text light on it.
+  { click 800 100 450; for i in 1 2 3 4 5 6 7; do echo "$((1000 + i * 200)) key Tab"; done; echo "3000 key D"; } >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 80 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^editor select 14$' out.txt || { echo "goal 1 was not selected:"; cat out.txt; exit 1; }
+  [ "$(grey dump00003000.bmp 496 206 643 223 99)" -gt 1500 ] || { echo "the Name box has no grey ground: $(grey dump00003000.bmp 496 206 643 223 99)"; exit 1; }
+  [ "$(light dump00003000.bmp 496 206 643 223)" -gt 20 ] || { echo "the Name box shows no name"; exit 1; }
   ;;
 messages)
   # Options > Intelligence message and Options > Tasking message, each typed into its box and OK,
