@@ -154,9 +154,7 @@ EditControl* SpinControl(BaseWindow* parent, int32_t id, int32_t x, int32_t y, i
 {
     auto* spin = new EditControl(parent, id, x, y, nullptr, GetDefaultFont(), "spinup.bmp", "spindown.bmp", 55, 20, 10, 10, 0, 0);
     spin->SetRange(minimum, maximum);
-    spin->edit->SetTextColor(0xFFFFFF);
-    spin->edit->backgroundMode = 2;
-    spin->edit->backColour = ground;
+    StylePanelBox(spin->edit, ground);
     spin->edit->SetInt(value);
     return spin;
 }

@@ -37,9 +37,9 @@ MissionSettingsDialog::MissionSettingsDialog(BaseWindow* owner, EditorDocument& 
     DialogLabel(this, 190, 20, 476, StaticText::kAlignCentre);
     const EditorDocument& d = document;
     DialogLabel(this, 40, 50, 477);
-    m_seaState = SpinControl(this, kSeaState, 200, 50, 1, 5, d.seaState, 0x808080);
+    m_seaState = SpinControl(this, kSeaState, 200, 50, 1, 5, d.seaState, kDialogGround);
     DialogLabel(this, 40, 100, 478);
-    m_hour = SpinControl(this, kHour, 200, 100, 0, 23, d.timeOfDay, 0x808080);
+    m_hour = SpinControl(this, kHour, 200, 100, 0, 23, d.timeOfDay, kDialogGround);
     DialogLabel(this, 40, 150, 479);
     const int32_t bottoms[] = {GetBottomTypeTextId(0), GetBottomTypeTextId(1), GetBottomTypeTextId(2)};
     m_bottom = Choice(this, kBottom, 150, bottoms, 3, GetBottomTypeTextId(d.bottomType));
@@ -55,7 +55,7 @@ MissionSettingsDialog::MissionSettingsDialog(BaseWindow* owner, EditorDocument& 
     const int32_t profiles[] = {GetSoundProfileTextId(0), GetSoundProfileTextId(1), GetSoundProfileTextId(2)};
     m_soundSpeed = Choice(this, kSoundSpeed, 300, profiles, 3, GetSoundProfileTextId(d.ssp));
     DialogLabel(this, 40, 350, 621);
-    m_cloudHeight = SpinControl(this, kCloudHeight, 200, 350, 300, 8000, d.cloudHeight, 0x808080);
+    m_cloudHeight = SpinControl(this, kCloudHeight, 200, 350, 300, 8000, d.cloudHeight, kDialogGround);
     ApplyEditorDialogFrame(this);
     AddEditorDialogButtons(this, w, h);
     SetFocusWindow(m_seaState->edit);

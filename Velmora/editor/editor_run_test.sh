@@ -16,7 +16,8 @@
 # Browse wrote it, shows the same slides as one named NAME), commands (the menus' Add waypoint,
 # Transit route and Text label done by clicks, View > Names and Tactics hiding and showing them, a
 # click on overlapping icons picking the first in the list), menuwalk (every item of the five menus
-# that sends a command, chosen with the mouse: its command logged, then what it does), goalpanel
+# that sends a command, chosen with the mouse: its command logged, then what it does), settings
+# (the mission settings' start hour stepped by its spin's arrow shows the new value alone), goalpanel
 # (the goal panel's Name box on its grey ground).
 set -u
 bin=$1 sample=$2 case=$3
@@ -64,6 +65,13 @@ grey() {
     function near(v) { return v >= g - 8 && v <= g + 8 }
     y >= y0 && y <= y1 { for (x = x0; x <= x1; ++x) if (near($(3 * x + 1)) && near($(3 * x + 2)) && near($(3 * x + 3))) ++n }
     END { print n + 0 }'
+}
+# Pixels inside (X0, Y0)-(X1, Y1) (top-down) that differ between two 800 x 600 screenshots.
+region_differs() {
+  paste <(tail -c +55 "$1" | od -An -tu1 -v -w2400) <(tail -c +55 "$2" | od -An -tu1 -v -w2400) \
+    | awk -v x0=$3 -v y0=$4 -v x1=$5 -v y1=$6 '{ y = 600 - NR }
+      y >= y0 && y <= y1 { for (x = x0; x <= x1; ++x) for (c = 1; c <= 3; ++c) if ($(3 * x + c) != $(2400 + 3 * x + c)) { ++n; break } }
+      END { print n + 0 }'
 }
 # The Keldran sea chosen on the world overview (57 N 5 E) and confirmed, at T.
 choose_area() { printf '%s\n' "$1 move 251 147" "$(($1 + 50)) rdown 251 147" "$(($1 + 100)) rup 251 147" "$(($1 + 600)) key Return"; }
@@ -413,6 +421,23 @@ timeshift)
   awk '$1 == "TIMEOFDAY" { print } $1 == "GOALID" { g = $2 } g == 1 && ($1 == "STARTTIME" || $1 == "ENDTIME") { print }' "$scen/Keldran.ms" \
     | tr '\n' ' ' >times.txt
   [ "$(cat times.txt)" = "TIMEOFDAY 14 STARTTIME 50400 ENDTIME 57600 " ] || { echo "the times saved: $(cat times.txt)"; exit 1; }
+  ;;
+settings)
+  # Edit > Mission settings, the start hour from 10 to 14 with four clicks on its spin's up arrow:
+  # its box (410-464 x 175-194) fills its grey ground at each value, so it shows 14 alone, as the
+  # dialog opened on a mission that starts at 14 shows it.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  sed 's/^TIMEOFDAY 10$/TIMEOFDAY 14/' "$scen/Keldran.ms" >"$scen/Keldran14.ms"
+  grep -qx 'TIMEOFDAY 14' "$scen/Keldran14.ms" || { echo "Keldran does not start at 10"; exit 1; }
+  { click 1000 129 74; click 1500 160 267; for i in 0 1 2 3; do click $((2500 + i * 400)) 469 179; done; echo "4500 key D"; } >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 100 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  mv dump00004500.bmp clicked.bmp
+  { click 1000 129 74; click 1500 160 267; echo "4500 key D"; } >events.txt
+  run --screen 10 --editor-open Keldran14.ms --frames 100 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  mv dump00004500.bmp opened.bmp
+  [ "$(grey clicked.bmp 411 176 463 193 128)" -gt 600 ] || { echo "the hour box does not fill its ground: $(grey clicked.bmp 411 176 463 193 128)"; exit 1; }
+  [ "$(region_differs clicked.bmp opened.bmp 410 175 464 194)" -lt 20 ] \
+    || { echo "the clicked hour box is not the one that opened at 14: $(region_differs clicked.bmp opened.bmp 410 175 464 194) pixels"; exit 1; }
   ;;
 goalpanel)
   # Goal 1 selected with Tab (after the six platforms): its panel's Name box (495-644 x 205-224)
