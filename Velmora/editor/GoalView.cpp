@@ -16,6 +16,7 @@
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
+#include "Velmora/editor/EditorPanel.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/NewGroupDialog.h"
 #include "Velmora/editor/OwnSideDialog.h"
@@ -66,6 +67,7 @@ GoalView::GoalView(BaseWindow* owner, EditorDocument& document) : FramedDialog(o
     m_labels[5]->Conceal();
     m_subgoals = new TextBox(this, 0, 10, 335, 400, 60, nullptr, GetDefaultFont(), 0);
     m_subgoals->SetTextColor(0xFFFFFF);
+    m_subgoals->backColour = kDialogGround;
     m_subgoals->AppendText(EditorText(564), 0xFFFFFF, 0);
     ApplyEditorDialogFrame(this);
     AddEditorDialogButtons(this, w, h);

@@ -18,7 +18,7 @@
 # click on overlapping icons picking the first in the list), menuwalk (every item of the five menus
 # that sends a command, chosen with the mouse: its command logged, then what it does), settings
 # (the mission settings' start hour stepped by its spin's arrow shows the new value alone), goalpanel
-# (the goal panel's Name box on its grey ground).
+# (the goal panel's Name box on its grey ground), goalview (the goal view's sub-goal box on its grey).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -447,6 +447,13 @@ goalpanel)
   grep -q '^editor select 14$' out.txt || { echo "goal 1 was not selected:"; cat out.txt; exit 1; }
   [ "$(grey dump00003000.bmp 496 206 643 223 99)" -gt 1500 ] || { echo "the Name box has no grey ground: $(grey dump00003000.bmp 496 206 643 223 99)"; exit 1; }
   [ "$(light dump00003000.bmp 496 206 643 223)" -gt 20 ] || { echo "the Name box shows no name"; exit 1; }
+  ;;
+goalview)
+  # Options > Goal view: the sub-goal box (90-489 x 395-454 of the centred dialog) on its grey ground.
+  { click 1000 330 74; click 1500 355 141; echo "3000 key D"; echo "3500 key Escape"; } >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 80 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^editor command 10500$' out.txt || { echo "the goal view was not opened:"; cat out.txt; exit 1; }
+  [ "$(grey dump00003000.bmp 94 399 485 450 128)" -gt 15000 ] || { echo "the sub-goal box has no grey ground: $(grey dump00003000.bmp 94 399 485 450 128)"; exit 1; }
   ;;
 messages)
   # Options > Intelligence message and Options > Tasking message, each typed into its box and OK,
