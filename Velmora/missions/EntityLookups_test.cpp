@@ -1,13 +1,17 @@
-// Lookups from Entity record numbers, display names, the name lookups of old missions, the
-// default role, and what the mission reader takes from the database and the station lists.
+// Lookups from Entity record numbers, display names, the name lookups of old missions and of their
+// goals' targets, the default role, and what the mission reader takes from the database and the
+// station lists.
 #include "Velmora/missions/EntityLookups.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Velmora/db/DatabaseSource.h"
 #include "Velmora/missions/ScenarioDocument.h"
+#include "Velmora/shell/TextCatalog.h"
+#include "Velmora/shell/TextLookup.h"
 
 namespace {
 
@@ -143,6 +147,60 @@ TEST_F(EntityLookupsTest, OldMissionLookupFailureLeavesANoteAndStillHandsTheReco
     ASSERT_TRUE(d.objects[2].entity);
     EXPECT_EQ(d.objects[2].entity->entityRecord, 0);
     EXPECT_EQ(d.objects[2].entity->errorCode, 13005);
+}
+
+struct Note {
+    std::string text;
+    double x, y;
+};
+
+TEST_F(EntityLookupsTest, OldGoalNamesFoundGiveRecordsAndEachNameMissedLeavesItsNoteBelowTheGoal)
+{
+    // A '%' of the catalog's own, and a conversion that is no "%s", stay as written; labels sit 10
+    // left of and 10 below where they are put.
+    std::vector<uint8_t> catalog;
+    ASSERT_TRUE(CompileTextCatalog("1300 \"100% sure: no %s here (%d)\"\n1301 \"No such class\"\n1302 \"No such ship\"\n", catalog,
+                                   nullptr));
+    std::ofstream("OldGoalTexts.cat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
+    FreeTextLibrary();
+    ASSERT_TRUE(LoadTextLibrary("OldGoalTexts.dll"));
+    struct Case {
+        const char* names;
+        int32_t country, classRecord, ship;
+        std::vector<Note> notes;
+    } cases[] = {
+        {"COUNTRY \"veltmark\"\nCLASS \"Haldor\"\nSHIPNAME \"Haldor SSK-21\"\n", 1, 10, 100, {}},
+        {"COUNTRY \"Sarnia\"\nCLASS \"Haldor\"\nSHIPNAME \"Haldor SSK-21\"\n", -1, 10, 0,
+         {{"100% sure: no Sarnia here (%d)", 290, 390}, {"No such ship", 290, 380}}},
+        {"COUNTRY \"%s%n\"\nCLASS \"Nope\"\nSHIPNAME \"Skiff\"\n", -1, -1, 0,
+         {{"100% sure: no %s%n here (%d)", 290, 390}, {"No such class", 290, 385}, {"No such ship", 290, 380}}},
+    };
+    for (const Case& c : cases) {
+        ScenarioDocument d;
+        d.SetDatabase(&db);
+        const std::string text = std::string("VERSION 1\nGOAL 300 400 50\nGOALNAME \"Sink her\"\n") + c.names + "END\n";
+        ASSERT_TRUE(d.LoadFromMemory(text.data(), text.size(), "old.ms", false, true)) << c.names;
+        std::vector<Note> notes;
+        const ScenarioGoal* goal = nullptr;
+        for (const ScenarioMapObject& o : d.objects) {
+            if (o.label)
+                notes.push_back({std::string(o.label->text.View()), o.label->x, o.label->y});
+            if (o.goal)
+                goal = o.goal.get();
+        }
+        ASSERT_TRUE(goal) << c.names;
+        EXPECT_EQ(goal->country, c.country) << c.names;
+        EXPECT_EQ(goal->classRecord, c.classRecord) << c.names;
+        EXPECT_EQ(goal->ship, c.ship) << c.names;
+        ASSERT_EQ(notes.size(), c.notes.size()) << c.names;
+        for (size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i].text, c.notes[i].text) << c.names;
+            EXPECT_DOUBLE_EQ(notes[i].x, c.notes[i].x) << c.names;
+            EXPECT_DOUBLE_EQ(notes[i].y, c.notes[i].y) << c.names;
+        }
+    }
+    FreeTextLibrary();
 }
 
 struct Sink : ListItemSink {

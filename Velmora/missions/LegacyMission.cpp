@@ -128,18 +128,6 @@ bool ReadOldGoals(platform::ByteReader& in, std::vector<OldGoal>& out, int depth
     return true;
 }
 
-std::string FormatExpression(const char* format, const std::string& a, const std::string& b = std::string())
-{
-    std::string out = format;
-    for (const std::string* arg : {&a, &b}) {
-        const size_t at = out.find("%s");
-        if (at == std::string::npos)
-            break;
-        out.replace(at, 2, *arg);
-    }
-    return out;
-}
-
 class LegacyImport {
 public:
     LegacyImport(Scenario& s, const LegacyMapping& m) : scenario(s), mapping(m) {}
@@ -200,19 +188,19 @@ public:
             break;
         case 6:
             goal->goalType = 3;
-            goal->expression.Set(FormatExpression("IF ( Detect %s ) then GoalTriggered ENDIF", target));
+            goal->expression.Set(PutInPlaces("IF ( Detect %s ) then GoalTriggered ENDIF", {target}));
             break;
         case 7:
             goal->goalType = 3;
-            goal->expression.Set(FormatExpression("IF ( CounterDetect  %s %s ) then GoalTriggered ENDIF", target, player));
+            goal->expression.Set(PutInPlaces("IF ( CounterDetect  %s %s ) then GoalTriggered ENDIF", {target, player}));
             break;
         case 20:
             goal->goalType = 3;
-            goal->expression.Set(FormatExpression("IF ( Attack  %s %s ) then GoalTriggered ENDIF", target, player));
+            goal->expression.Set(PutInPlaces("IF ( Attack  %s %s ) then GoalTriggered ENDIF", {target, player}));
             break;
         case 9:
             goal->goalType = 3;
-            goal->expression.Set(FormatExpression("IF not ( PlatformDamage  %s == 100 ) then GoalTriggered ENDIF", target));
+            goal->expression.Set(PutInPlaces("IF not ( PlatformDamage  %s == 100 ) then GoalTriggered ENDIF", {target}));
             break;
         default: break;
         }
@@ -388,7 +376,7 @@ bool ImportLegacyMissionBytes(Scenario& scenario, const std::vector<uint8_t>& by
             }
         if (e->entityRecord == -1) {
             const char* format = MissionTextOf(1303);
-            const std::string label = FormatExpression(format && *format ? format : "Unknown platform %s", p.name);
+            const std::string label = PutInPlaces(format && *format ? format : "Unknown platform %s", {p.name});
             scenario.AddTextLabel(label.c_str(), p.x, p.y);
         }
         e->kind = TranslateKind(p.kind);

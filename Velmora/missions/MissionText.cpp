@@ -15,6 +15,20 @@ const char* MissionTextOf(int32_t id)
     return text ? text : "";
 }
 
+std::string PutInPlaces(const char* text, std::initializer_list<std::string_view> values)
+{
+    std::string out = text ? text : "";
+    size_t from = 0;
+    for (std::string_view value : values) {
+        const size_t at = out.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        out.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return out;
+}
+
 namespace {
 
 

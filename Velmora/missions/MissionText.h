@@ -3,13 +3,18 @@
 // longitude, day-hour-minute times.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 class ScenarioTextReader;
 class TextBuffer;
 
 // The text of id in the language library, empty when there is none.
 const char* MissionTextOf(int32_t id);
+// The text with its "%s" places taken by the values in turn; nothing else in it is read as a
+// format (a catalog text's own '%' stays as it is), and a value is never searched again.
+std::string PutInPlaces(const char* text, std::initializer_list<std::string_view> values);
 
 // "BEGINTEXT" ... "ENDTEXT". With expectBegin one word is read first and nothing more unless it
 // is "BEGINTEXT". Lines are read 255 characters at a time and joined without separators; the

@@ -1,12 +1,12 @@
 // Parsing of the record blocks of a mission file.
 #include "Velmora/missions/ScenarioRecords.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/missions/EntityLookups.h"
 #include "Velmora/missions/MissionText.h"
+#include "Velmora/missions/OldGoalLookups.h"
 #include "Velmora/missions/Scenario.h"
 #include "Velmora/missions/ScenarioTextReader.h"
 
@@ -469,7 +469,7 @@ bool ScenarioGoal::ParseBlock(ScenarioTextReader& reader, int32_t version)
     y = ReadDouble(reader);
     radius = ReadDouble(reader);
     std::string word;
-    const GameDatabase* db = owner ? owner->Database() : nullptr;
+    OldGoalLookups oldNames(owner, x, y);
     while (reader.Word(word)) {
         if (word == "END")
             return true;
@@ -523,23 +523,11 @@ bool ScenarioGoal::ParseBlock(ScenarioTextReader& reader, int32_t version)
         } else if (word == "OBJTOPROSECUTECLASS" && version == 2) {
             classRecord = ReadInt(reader);
         } else if (word == "COUNTRY" && version == 1) {
-            m_country = ReadQuoted(reader);
-            country = db ? FindCountryRecordByName(*db, m_country.c_str()) : -1;
-            if (country < 0 && owner) {
-                char note[512];
-                std::snprintf(note, sizeof note, "%s %s", MissionTextOf(1300), m_country.c_str());
-                owner->AddTextLabel(note, x, y);
-            }
+            country = oldNames.Country(ReadQuoted(reader));
         } else if (word == "CLASS" && version == 1) {
-            m_class = ReadQuoted(reader);
-            classRecord = db ? FindClassRecordByName(*db, m_class.c_str()) : -1;
-            if (classRecord < 0 && owner)
-                owner->AddTextLabel(MissionTextOf(1301), x, y - 5);
+            classRecord = oldNames.Class(ReadQuoted(reader));
         } else if (word == "SHIPNAME" && version == 1) {
-            const std::string shipName = ReadQuoted(reader);
-            ship = db ? FindEntityByNames(*db, m_country.c_str(), m_class.c_str(), shipName.c_str(), "") : 0;
-            if (ship == 0 && owner)
-                owner->AddTextLabel(MissionTextOf(1302), x, y - 10);
+            ship = oldNames.Ship(ReadQuoted(reader));
         } else if (word == "TAGNAME" && version == 1) {
             ReadQuoted(reader);
         } else if (word == "UNIQUENAME" && version == 1) {

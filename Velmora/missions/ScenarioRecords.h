@@ -252,9 +252,6 @@ struct ScenarioGoal : Goal {
 
     // After the word "GOAL": the header and the lines up to "END" or the description text.
     bool ParseBlock(ScenarioTextReader& reader, int32_t version);
-
-private:
-    std::string m_country, m_class;
 };
 
 struct ScenarioAlliance {

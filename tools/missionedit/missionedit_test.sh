@@ -7,7 +7,8 @@
 # (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
 # editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
 # numberboxes (the panels' boxes for numbers refuse letters), labelname (a label's list line names it), classlist (the goal panel's class list
-# opens clear of the tool buttons), texts (every text the editor asks for is in the catalog).
+# opens clear of the tool buttons), texts (every text the editor asks for is in the catalog),
+# oldgoal (a version-1 goal's target looked up by name).
 set -u
 bin=$1 sample=$2 case=$3
 src=$(cd "$(dirname "$0")" && pwd)
@@ -868,6 +869,22 @@ goalview)
   edit --screen "$keldran" "set 15 parent 99" "set 14 parent 3" "set 16 parent 1" "cmd 10500" "dialog tree 1200" \
     >out.txt || fail "goal view failed: $(cat out.txt err.txt)"
   [ "$(grep -c '^node ' out.txt)" = 1 ] || fail "goals shown: $(grep '^node ' out.txt)"
+  ;;
+oldgoal)
+  # A version-1 goal names its target by text: names the database has give their records, and each
+  # one it lacks a note at the goal, the country's text 1300 with the name in its place.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  printf '%s\n' "VERSION 1" "LATLONG 57 5" \
+    "GOAL 500000 500000 1000" 'GOALNAME "Found"' 'COUNTRY "Sarnia"' 'CLASS "Brenn"' 'SHIPNAME "Brenn FF-1"' "END" \
+    "GOAL 510000 500000 1000" 'GOALNAME "Lost"' 'COUNTRY "Atlantis 100%"' 'CLASS "Nothing"' 'SHIPNAME "Nobody"' "END" \
+    >"$scen/old.lgu"
+  edit "import $scen/old.lgu" list "block 1" >out.txt || fail "the import failed: $(cat out.txt err.txt)"
+  expect "OBJTOPROSECUTEENT 130"
+  awk '$1 == "object" && $3 == 7' out.txt >notes.txt
+  printf '%s\n' '"Unknown country Atlantis 100%" 509990.0 499990.0' '"Unknown class" 509990.0 499985.0' \
+    '"Unknown ship" 509990.0 499980.0' >want.txt
+  awk '{ match($0, /"[^"]*"/); name = substr($0, RSTART, RLENGTH); $0 = substr($0, RSTART + RLENGTH)
+    print name, $1, $2 }' notes.txt | diff -u want.txt - || fail "the notes: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
