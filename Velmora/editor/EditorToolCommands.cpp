@@ -66,7 +66,7 @@ void AddObjectMenuCommands(MissionEditor& editor)
     });
     editor.AddCommands(11500, 11500, [](MissionEditor& e, int32_t) {
         EditorMapObject* source = e.Document()->selection;
-        EditorPlatform* aircraft = e.NewPlatform(kCategoryAir, 500, 250);
+        EditorPlatform* aircraft = e.NewPlatform(kCategoryAir);
         e.Document()->sourceObject = source;
         if (auto* host = dynamic_cast<EditorPlatform*>(source))
             aircraft->SetAlliance(host->side);

@@ -661,6 +661,29 @@ EditorPlatform* MissionEditor::NewPlatform(int32_t type, int32_t depth, int32_t 
     return p;
 }
 
+EditorPlatform* MissionEditor::NewPlatform(int32_t type)
+{
+    const NewPlatformValues start = NewPlatformStart(type);
+    return NewPlatform(type, start.depth, start.speed);
+}
+
+NewPlatformValues NewPlatformStart(int32_t category)
+{
+    switch (category) {
+    case kCategorySub:
+        // Below the surface, as every depth the editor keeps.
+        return {-100, 10};
+    case kCategoryAir:
+        return {500, 250};
+    case kCategoryLand:
+        return {0, 0};
+    case kCategoryMine:
+        return {100, 0};
+    default:
+        return {0, 10};
+    }
+}
+
 bool MissionEditor::AskSaveChanges()
 {
     // What is typed into the side panel counts: applied first, it makes the mission modified when
@@ -974,11 +997,11 @@ void MissionEditor::AddCommands(int32_t first, int32_t last, CommandHandler hand
 void MissionEditor::BuildCommandTable()
 {
     AddCommands(19705, 19705, [](MissionEditor& e, int32_t) { e.ImportMission(); });
-    AddCommands(7900, 7900, [](MissionEditor& e, int32_t) { e.NewPlatform(2, 0, 10); });
-    AddCommands(8100, 8100, [](MissionEditor& e, int32_t) { e.NewPlatform(1, 100, 10); });
-    AddCommands(8110, 8110, [](MissionEditor& e, int32_t) { e.NewPlatform(3, 500, 250); });
-    AddCommands(8111, 8111, [](MissionEditor& e, int32_t) { e.NewPlatform(7, 100, 0); });
-    AddCommands(8112, 8112, [](MissionEditor& e, int32_t) { e.NewPlatform(6, 0, 0); });
+    AddCommands(7900, 7900, [](MissionEditor& e, int32_t) { e.NewPlatform(kCategorySurf); });
+    AddCommands(8100, 8100, [](MissionEditor& e, int32_t) { e.NewPlatform(kCategorySub); });
+    AddCommands(8110, 8110, [](MissionEditor& e, int32_t) { e.NewPlatform(kCategoryAir); });
+    AddCommands(8111, 8111, [](MissionEditor& e, int32_t) { e.NewPlatform(kCategoryMine); });
+    AddCommands(8112, 8112, [](MissionEditor& e, int32_t) { e.NewPlatform(kCategoryLand); });
     AddCommands(9930, 9930, [](MissionEditor& e, int32_t) { e.m_map->SetEditMode(15); });
     AddCommands(9950, 9950, [](MissionEditor& e, int32_t) { e.m_document->Copy(); });
     // The next press on the map pastes there.

@@ -72,6 +72,8 @@ public:
     void SetStatusText(const char* text);
     // Mode 1 with a new platform of that type following the pointer until a press places it.
     EditorPlatform* NewPlatform(int32_t type, int32_t depth, int32_t speed);
+    // The same with the start values of its category (NewPlatformStart).
+    EditorPlatform* NewPlatform(int32_t type);
     bool SaveAs();
     void OpenMission();
     // Opens a mission file as Open does with that path (the development start's --editor-open).
@@ -171,6 +173,14 @@ private:
 MissionEditorServices ProgramEditorServices(GameDatabase* database, bool rgb565);
 // The part of them the document uses, into its services.
 void HandProgramServices(const MissionEditorServices& program, EditorServices& document);
+
+// What a new platform of the category starts with: its depth in feet (negative below the
+// surface) or altitude, and its speed in knots. The screen's tools and the editor tool give these.
+struct NewPlatformValues {
+    int32_t depth;
+    int32_t speed;
+};
+NewPlatformValues NewPlatformStart(int32_t category);
 
 // The editor screen of the program, with the log on standard output when asked.
 // openFile (a bare name: in the Scenario folder) is opened at once, answering a password

@@ -106,7 +106,7 @@ area)
   grep -q '^editor command 8100' out.txt || { echo "the tool button sent nothing:"; cat out.txt; exit 1; }
   grep -q '^editor end objects 1 modified 1' out.txt || { echo "no submarine placed:"; cat out.txt; exit 1; }
   # The closing list, as the editor tool's, just before the end line: the submarine where it was clicked.
-  grep -B1 '^editor end ' out.txt | head -1 | grep -qE '^object 1 2 [0-9]+ 0 "Submarine" [0-9.]+ [0-9.]+ 100 10 0 23[6-8] 30[1-3] 1$' \
+  grep -B1 '^editor end ' out.txt | head -1 | grep -qE '^object 1 2 [0-9]+ 0 "Submarine" [0-9.]+ [0-9.]+ -100 10 0 23[6-8] 30[1-3] 1$' \
     || { echo "no object line before the end line:"; cat out.txt; exit 1; }
   ;;
 open)
@@ -301,7 +301,7 @@ commands)
     grep -qxF "$line" out.txt || { echo "no \"$line\":"; cat out.txt; exit 1; }
   done
   # The new waypoint halves the leg from the submarine to its first waypoint (198,292).
-  grep -qE '^object 8 1 -1 1 "" 455600.0 568100.0 -30 10 -1 198 297 1$' out.txt || { echo "no waypoint halfway:"; cat out.txt; exit 1; }
+  grep -qE '^object 8 1 -1 1 "" 455600.0 568100.0 -100 10 -1 198 297 1$' out.txt || { echo "no waypoint halfway:"; cat out.txt; exit 1; }
   # Four transit waypoints of the ship, the far one at the click; the label at its click.
   [ "$(grep -cE '^object (9|10|11|12) 1 -1 6 ' out.txt)" = 4 ] || { echo "no transit route of four:"; cat out.txt; exit 1; }
   grep -qE '^object 12 1 -1 6 "" [0-9.]+ [0-9.]+ 0 10 -1 276 400 1$' out.txt || { echo "the route does not start at the click:"; cat out.txt; exit 1; }

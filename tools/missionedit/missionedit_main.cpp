@@ -1141,26 +1141,8 @@ bool Session::Run(const std::vector<std::string>& w)
         size_t at = 4;
         double gx = 0, gy = 0;
         Point(w, at, &gx, &gy);
-        int32_t depth = 0, speed = 10;
-        switch (category) {
-        case kCategorySub:
-            depth = 100;
-            break;
-        case kCategoryAir:
-            depth = 500;
-            speed = 250;
-            break;
-        case kCategoryLand:
-            speed = 0;
-            break;
-        case kCategoryMine:
-            depth = 100;
-            speed = 0;
-            break;
-        default:
-            break;
-        }
-        auto* p = new EditorPlatform(m_map, gx, gy, static_cast<int32_t>(category), 0, 0, speed, depth);
+        const NewPlatformValues start = NewPlatformStart(static_cast<int32_t>(category));
+        auto* p = new EditorPlatform(m_map, gx, gy, static_cast<int32_t>(category), 0, 0, start.speed, start.depth);
         p->SetEntity(static_cast<int32_t>(entity));
         Show(p);
         m_document->AddObject(p);

@@ -8,7 +8,8 @@
 # editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
 # numberboxes (the panels' boxes for numbers refuse letters), labelname (a label's list line names it), classlist (the goal panel's class list
 # opens clear of the tool buttons), texts (every text the editor asks for is in the catalog),
-# oldgoal (a version-1 goal's target looked up by name).
+# subdepth (a new submarine's depth in the tool, on the screen, in the file and in play), oldgoal
+# (a version-1 goal's target looked up by name).
 set -u
 bin=$1 sample=$2 case=$3
 src=$(cd "$(dirname "$0")" && pwd)
@@ -869,6 +870,31 @@ goalview)
   edit --screen "$keldran" "set 15 parent 99" "set 14 parent 3" "set 16 parent 1" "cmd 10500" "dialog tree 1200" \
     >out.txt || fail "goal view failed: $(cat out.txt err.txt)"
   [ "$(grep -c '^node ' out.txt)" = 1 ] || fail "goals shown: $(grep '^node ' out.txt)"
+  ;;
+subdepth)
+  # A new submarine starts 100 feet down, as the editor keeps depths (negative below the surface),
+  # and keeps that depth when it gets its hull, whose keel lies 30 feet down: made by the tool, and
+  # by the screen's Sub tool; saved, both play at that depth.
+  edit "$area" "add platform 1 100 500000 500000" "add platform 1 -1 510000 500000" list "block 1" >out.txt \
+    || fail "adding failed: $(cat out.txt err.txt)"
+  [ "$(objects | awk '{print $9}' | tr '\n' ' ')" = "-100 -100 " ] || fail "the tool's depths: $(cat out.txt)"
+  expect "POS 500000.000000 500000.000000 -100"
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  edit --screen "$area" "view 500000,500000 100" "cmd 8100" "click 237 302" "get 1 depth" "panel none" "get 1 depth" \
+    "set 1 entity 100" "set 1 driveable 1" "tactic 1 9" "add platform 1 101 510000 500000" "tactic 2 9" list \
+    "save $scen/SubDepth.mu" >out.txt || fail "the Sub tool failed: $(cat out.txt err.txt)"
+  [ "$(grep '^value 1 depth' out.txt | tr '\n' '|')" = "value 1 depth -100|value 1 depth -100|" ] \
+    || fail "the Sub tool's submarine, before and after its panel: $(cat out.txt)"
+  [ "$(objects | awk '$3 == 2 {print $9}' | tr '\n' ' ')" = "-100 -100 " ] || fail "the Sub tool's depths: $(cat out.txt)"
+  [ "$(grep -c '^POS [0-9.]* [0-9.]* -100$' "$scen/SubDepth.mu")" = 2 ] || fail "the file's depths: $(grep '^POS' "$scen/SubDepth.mu")"
+  "$bin/installsettings" install >/dev/null || fail "no settings"
+  "$bin/Velmora" --mission SubDepth.mu --fixed-step 1000 --report 20 --frames 25 >play.txt 2>play.err \
+    || fail "--mission SubDepth.mu: status $?: $(tail -5 play.err)"
+  # Both boats start 100 feet (30.5 m) down, which the report gives them as a height of -21.5 (-0.1
+  # with the keel at its 30-foot limit), and the played one's task bar reads that depth at 20 s.
+  grep -qx 'taskbar 20.0 [0-9]* [0-9]* 100 [0-9]*' play.txt || fail "the task bar's depth: $(cat play.txt)"
+  awk '$1 == "0.0" && $NF ~ /"$/ { ++n; if ($7 > -21 || $7 < -22) bad = bad $0 "\n" }
+    END { if (n != 2 || bad != "") { printf "%s", bad; exit 1 } }' play.txt || fail "the boats' depths: $(cat play.txt)"
   ;;
 oldgoal)
   # A version-1 goal names its target by text: names the database has give their records, and each
