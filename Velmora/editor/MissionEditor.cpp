@@ -103,8 +103,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     HandProgramServices(m_services, ds);
     ds.messageBox = [this](int32_t textId, const std::string& text, int32_t captionId, uint32_t icon) {
         Log("box " + std::to_string(textId));
-        const uint32_t buttons = icon == kEditorIconQuestion ? platform::MB_YESNO : platform::MB_OK;
-        return m_services.messageBox ? m_services.messageBox(textId, text, captionId, buttons | icon) : 1;
+        return m_services.messageBox ? m_services.messageBox(textId, text, captionId, EditorBoxType(icon)) : 1;
     };
     ds.askPassword = [this](std::string& typed) {
         if (!m_services.presetPassword.empty()) {
@@ -666,6 +665,8 @@ EditorPlatform* MissionEditor::NewPlatform(int32_t type)
     const NewPlatformValues start = NewPlatformStart(type);
     return NewPlatform(type, start.depth, start.speed);
 }
+
+uint32_t EditorBoxType(uint32_t icon) { return (icon == kEditorIconQuestion ? platform::MB_YESNO : platform::MB_OK) | icon; }
 
 NewPlatformValues NewPlatformStart(int32_t category)
 {

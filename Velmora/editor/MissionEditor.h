@@ -174,6 +174,10 @@ MissionEditorServices ProgramEditorServices(GameDatabase* database, bool rgb565)
 // The part of them the document uses, into its services.
 void HandProgramServices(const MissionEditorServices& program, EditorServices& document);
 
+// The message box a document's box with that icon is shown as: a question with Yes and No, an
+// error or a warning with one OK button; the icon kept.
+uint32_t EditorBoxType(uint32_t icon);
+
 // What a new platform of the category starts with: its depth in feet (negative below the
 // surface) or altitude, and its speed in knots. The screen's tools and the editor tool give these.
 struct NewPlatformValues {

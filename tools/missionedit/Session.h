@@ -62,6 +62,8 @@ public:
 
     // The document's services as this tool wants them: boxes answered, reports and files printed.
     void DocumentServices(EditorServices& services);
+    // Prints the box line (the answer, then the box's buttons) and answers: 1 OK or Yes, 0 No.
+    int32_t AnswerBox(int32_t textId, const std::string& text, uint32_t type);
     // On a bare map: the tool's own document.
     void UseBareMap(SolutionManager& solution, ChartWindow& map, const std::string& settingsPath);
     // The whole editor screen's services; then Attach once it is made.

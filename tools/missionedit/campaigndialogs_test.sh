@@ -44,7 +44,7 @@ refusals)
     rm -f out.txt
     edit "cmd 19706" "dialog type 101 $name" "dialog type 501 M1" "dialog type 601 B1" "dialog type 502 $mission" \
       "dialog type 602 $brief" "dialog press 200" >out.txt || fail "the refusal steps failed: $(cat out.txt)"
-    expect "box 0 ok"
+    expect "box 0 ok ok"
     expect "boxtext \"$text\""
     absent "dialog open filechooser"
   done <<'ROWS'
@@ -158,7 +158,7 @@ ROWS
   "$bin/briefpack" pack Stray/briefcontents.txt "$scen" >/dev/null 2>&1 || fail "the stray package was not packed"
   while IFS='|' read -r package text; do
     edit "cmd 19707" "dialog press 800" "dialog file $package.grp" "dialog tree 300" >out.txt || fail "Load Brief of $package failed: $(cat out.txt)"
-    expect "box 0 ok"
+    expect "box 0 ok ok"
     expect "boxtext \"$text\""
     grep -qE '^node [0-9]+ [0-9]+ (2|3|-1):' out.txt && fail "$package placed a slide: $(cat out.txt)"
   done <<'ROWS'
@@ -183,7 +183,7 @@ packagename)
   for gone in - grp; do
     [ $gone = grp ] && rm "$scen/KeldranBrief.v2.grp" "$scen/KeldranBrief.v2.agg"
     edit "${slide[@]}" "answer no" "dialog file KeldranBrief.v2.grp" >out.txt || fail "the second save failed: $(cat out.txt)"
-    grep -q '^box 167 no$' out.txt || fail "replacing KeldranBrief.v2 (without $gone) was not asked: $(cat out.txt)"
+    grep -q '^box 167 no yes/no$' out.txt || fail "replacing KeldranBrief.v2 (without $gone) was not asked: $(cat out.txt)"
     cmp -s v2.ndx "$scen/KeldranBrief.v2.ndx" || fail "KeldranBrief.v2.ndx was replaced after No"
   done
   [ -e "$scen/KeldranBrief.v2.grp" ] && fail "No wrote KeldranBrief.v2.grp"

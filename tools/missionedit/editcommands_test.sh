@@ -26,7 +26,7 @@ waypoint)
     || fail "the new waypoints are not halfway along their legs: $(cat out.txt)"
   [ "$(grep -c '^added [89] 1 ' out.txt)" = 2 ] || fail "not one waypoint each: $(cat out.txt)"
   # Without waypoints 1235, a goal 358, nothing selected 357; nothing added for them.
-  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 1235 ok box 358 ok box 357 ok " ] || fail "refusals: $(cat out.txt)"
+  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 1235 ok ok box 358 ok ok box 357 ok ok " ] || fail "refusals: $(cat out.txt)"
   [ "$(grep -c '^added ' out.txt)" = 9 ] || fail "a refusal added something: $(cat out.txt)"
   # A transit path's waypoint: the new one goes between it and the one before it on the path, which
   # runs from its far end (5, made last) toward the ship.
@@ -156,7 +156,7 @@ tool)
   # answered No keeps the object, Yes deletes it.
   edit "$area" "add platform 2 130 500000 500000" "tactic 1 6 510000 500000" "add platform 1 100 520000 500000" \
     "delete 2" "answer no" "delete 3" "delete 3" list >out.txt || fail "delete failed: $(cat out.txt err.txt)"
-  [ "$(grep -E '^(box|deleted) ' out.txt | tr '\n' ' ')" = "box 389 ok box 390 no box 390 ok deleted 3 " ] || fail "delete: $(cat out.txt)"
+  [ "$(grep -E '^(box|deleted) ' out.txt | tr '\n' ' ')" = "box 389 ok ok box 390 no yes/no box 390 ok yes/no deleted 3 " ] || fail "delete: $(cat out.txt)"
   # Spin boxes take typed text: the mission settings' cloud height.
   edit "$area" "cmd 9920" "dialog type 900 3000" "dialog ok" "header cloudheight" >out.txt || fail "settings failed: $(cat out.txt err.txt)"
   expect "header cloudheight 3000"
@@ -193,7 +193,7 @@ import)
   expect "dialog open filechooser"
   grep -qE '^object [0-9]+ 2 1 0 "Submarine" 500000.0 500000.0 ' out.txt || fail "nothing imported: $(cat out.txt)"
   expect 'node 0 0 - "old.mu"'
-  expect "box 360 no"
+  expect "box 360 no yes/no"
   ;;
 importsave)
   # An import has no file yet: Save goes through the chooser, which offers the name less its last
@@ -210,7 +210,7 @@ importsave)
     edit "cmd 19705" "dialog file $name.lgu" "cmd 31000" "dialog ctl" "answer no" "dialog ok" >out.txt \
       || fail "the save of $name failed: $(cat out.txt err.txt)"
     grep -qE "^ctl 8004 edit [0-9]+ [0-9]+ colour=0x[0-9A-F]+ \"$name.mu\"$" out.txt || fail "$name.mu was not offered: $(cat out.txt)"
-    grep -q '^box 167 no$' out.txt || fail "replacing $name.mu was not asked: $(cat out.txt)"
+    grep -q '^box 167 no yes/no$' out.txt || fail "replacing $name.mu was not asked: $(cat out.txt)"
     grep -q '^wrote ' out.txt && fail "the import of $name was written: $(cat out.txt)"
     cmp -s keep.mu "$scen/$name.mu" || fail "$name.mu was replaced"
   done

@@ -9,7 +9,7 @@ alliance)
   # A name typed twice is refused; the alliance made stays and is written.
   edit "$area" "cmd 10100" "dialog press 300" "dialog type 200 North" "dialog ok" "dialog press 300" \
     "dialog type 200 North" "dialog ok" "dialog cancel" text >out.txt || fail "the alliance steps failed: $(cat out.txt)"
-  expect "box 1313 ok"
+  expect "box 1313 ok ok"
   expect "dialog close alliance 4"
   [ "$(grep -c '^ALLIANCETEAM "North" *$' out.txt)" = 1 ] || fail "one alliance North should be written: $(cat out.txt)"
   ;;
@@ -18,8 +18,8 @@ newgroup)
   edit "$area" 'add group "Escorts"' "cmd 65000" "dialog ok" "dialog type 200 Escorts" "dialog ok" \
     "dialog type 200 escorts" "dialog ok" list >out.txt || fail "the new group steps failed: $(cat out.txt)"
   grep -Ev '^(area|mapview|selected) ' out.txt >got.txt
-  printf '%s\n' 'group 1 -1 "Escorts" -' "dialog open newgroup" "box 446 ok" "dialog refused newgroup" \
-    'field 200 "Escorts" colour=0xFFFFFF' "box 447 ok" "dialog refused newgroup" 'field 200 "escorts" colour=0xFFFFFF' \
+  printf '%s\n' 'group 1 -1 "Escorts" -' "dialog open newgroup" "box 446 ok ok" "dialog refused newgroup" \
+    'field 200 "Escorts" colour=0xFFFFFF' "box 447 ok ok" "dialog refused newgroup" 'field 200 "escorts" colour=0xFFFFFF' \
     "dialog close newgroup 3" 'group 1 -1 "Escorts" -' 'group 2 -1 "escorts" -' >want.txt
   diff -u want.txt got.txt || fail "new group lines differ"
   ;;
@@ -27,7 +27,7 @@ formation)
   # Without named formations the list is empty and OK asks for a choice.
   edit "$area" "cmd 13300" "dialog ok" "dialog cancel" >out.txt || fail "the formation steps failed: $(cat out.txt)"
   grep -Ev '^(area|mapview|selected) ' out.txt >got.txt
-  printf '%s\n' "dialog open listchoice" "box 623 ok" "dialog refused listchoice" "dialog close listchoice 4" >want.txt
+  printf '%s\n' "dialog open listchoice" "box 623 ok ok" "dialog refused listchoice" "dialog close listchoice 4" >want.txt
   diff -u want.txt got.txt || fail "formation list lines differ"
   ;;
 viewfilter)
@@ -56,7 +56,7 @@ alert)
     "dialog alert 0 1" "dialog alert 1 1" "dialog pick 11009 data=200" "dialog alerts" "dialog ok" "block 1" \
     >out.txt || fail "the alert steps failed: $(cat out.txt)"
   grep -E '^(alertrow|alertfull|box|dialog close|AIRCRAFT)' out.txt >got.txt
-  printf '%s\n' "alertrow 0 3 1" "box 934 ok" "alertfull 2 934" "alertrow 0 3 0" "dialog close alert 3" \
+  printf '%s\n' "alertrow 0 3 1" "box 934 ok ok" "alertfull 2 934" "alertrow 0 3 0" "dialog close alert 3" \
     "AIRCRAFT 200 1 Alert5 1 : 0 Alert15 0 : Alert30 0 : " "AIRCRAFT 160 2 Alert5 1 : 0 Alert15 0 : Alert30 0 : " >want.txt
   diff -u want.txt got.txt || fail "alert lines differ"
   edit "$area" "${steps[@]}" "block 1" "cmd 10400" "dialog pick 11009 data=160" "dialog alert 0 1" "dialog alert 1 1" \

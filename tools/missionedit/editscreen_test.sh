@@ -48,7 +48,7 @@ copypaste)
   [ "$(grep '^value 1 aircraft' out.txt | tr '\n' ' ')" = "value 1 aircraft 160:1 value 1 aircraft 160:0 " ] \
     || fail "the carrier's helicopters did not go one to the copy: $(cat out.txt)"
   [ "$(grep -c '^added ' out.txt)" = 3 ] || fail "a copy without a helicopter aboard to give: $(cat out.txt)"
-  [ "$(grep '^box ' out.txt)" = "box 679 ok" ] || fail "no box 679: $(cat out.txt)"
+  [ "$(grep '^box ' out.txt)" = "box 679 ok ok" ] || fail "no box 679: $(cat out.txt)"
   # Deleted objects leave the clipboard, one by one or all at once (New): new objects that take their
   # place are never pasted.
   edit "$area" "add platform 1 100 500000 500000" "copy 1" "cmd 63000" "add platform 1 100 500000 500000" \
@@ -60,14 +60,14 @@ copypaste)
 delete)
   # No keeps the carrier; Yes deletes it with the helicopter aboard.
   edit "${carrier[@]}" "select 1" "answer no" "cmd 63000" list "cmd 63000" list >out.txt || fail "delete failed: $(cat out.txt err.txt)"
-  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 390 no box 390 ok " ] || fail "not asked twice: $(cat out.txt)"
+  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 390 no yes/no box 390 ok yes/no " ] || fail "not asked twice: $(cat out.txt)"
   [ "$(grep '^deleted ' out.txt | sort | tr '\n' ' ')" = "deleted 1 deleted 2 " ] || fail "not deleted with its helicopter: $(cat out.txt)"
   [ "$(grep -c '^object ' out.txt)" = 2 ] || fail "No did not keep both: $(cat out.txt)"
   # The only waypoint of a tactic stays, without a question; one of four goes.
   edit "$area" "add platform 2 130 500000 500000" "tactic 1 6 510000 500000" "select 2" "cmd 63000" \
     "add platform 1 100 480000 480000" "tactic 3 7 490000 490000" "select 5" "cmd 63000" >out.txt \
     || fail "waypoint delete failed: $(cat out.txt err.txt)"
-  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 389 ok box 390 ok " ] || fail "boxes: $(cat out.txt)"
+  [ "$(grep '^box ' out.txt | tr '\n' ' ')" = "box 389 ok ok box 390 ok yes/no " ] || fail "boxes: $(cat out.txt)"
   [ "$(grep '^deleted ' out.txt)" = "deleted 5" ] || fail "deleted: $(cat out.txt)"
   # Deleting the leader of "Form 1" takes its formation; the others number from 1 again.
   formations
@@ -143,7 +143,7 @@ files)
   edit "$area" "add platform 2 130 520000 500000" "tactic 1 9" "answer no" "cmd 11000" list \
     "$area" "add platform 2 130 520000 500000" "tactic 2 9" "cmd 11000" "dialog file first.mu" recent >out.txt \
     || fail "New failed: $(cat out.txt err.txt)"
-  [ "$(grep '^box 360' out.txt | tr '\n' ' ')" = "box 360 no box 360 ok " ] || fail "not asked: $(cat out.txt)"
+  [ "$(grep '^box 360' out.txt | tr '\n' ' ')" = "box 360 no yes/no box 360 ok yes/no " ] || fail "not asked: $(cat out.txt)"
   grep -q '^object ' out.txt && fail "No kept the objects: $(cat out.txt)"
   grep -qE '^wrote .*/first.mu [0-9]+$' out.txt || fail "Yes did not save: $(cat out.txt)"
   expect "deleted 2"
@@ -160,7 +160,7 @@ files)
   # Open (21000) of the packed mission through the chooser asks for the password; a wrong one opens nothing.
   edit "cmd 21000" "dialog file second.mup" "dialog type 100 kx7" "dialog ok" list >out.txt || fail "open failed: $(cat out.txt err.txt)"
   expect "dialog open password"
-  expect "box 991 ok"
+  expect "box 991 ok ok"
   grep -q '^object ' out.txt && fail "a wrong password opened the mission: $(cat out.txt)"
   # A mission opened on the shown screen, by File > Open or by the document's open: the picture shows
   # its chart (not one flat colour in the map's rectangle, 20-455 x 95-520) and, untouched, the tree

@@ -341,7 +341,7 @@ platcorridor)
   # still following the pointer; deleting the airport while its corridor follows takes both.
   edit "${airport[@]}" "cmd 9990" "click 260 250" "cmd 9990" "click 200 302" "cmd 9990" "click 237 400" "cmd 9990" "move 300 302" \
     "key Escape" "cmd 9990" "click 300 302" "cmd 9990" list "block 1" >out.txt || fail "corridors failed: $(cat out.txt err.txt)"
-  [ "$(grep -E '^(deleted|box)' out.txt | tr '\n' ' ')" = "deleted 5 box 657 ok " ] || fail "Escape kept the corridor, or no refusal: $(cat out.txt)"
+  [ "$(grep -E '^(deleted|box)' out.txt | tr '\n' ' ')" = "deleted 5 box 657 ok ok " ] || fail "Escape kept the corridor, or no refusal: $(cat out.txt)"
   [ "$(sed -n '/^box 657/,$p' out.txt | grep -c '^mode ')" = 0 ] || fail "the refusal started a corridor: $(cat out.txt)"
   [ "$(objects | wc -l)" = 5 ] && [ "$(grep -c '^AIRCORRIDOR ' out.txt)" = 4 ] || fail "not the airport and four corridors: $(cat out.txt)"
   edit "${airport[@]}" "cmd 9990" "move 300 302" "cmd 63000" list >out.txt || fail "delete while placing failed: $(cat out.txt err.txt)"

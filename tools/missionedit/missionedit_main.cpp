@@ -51,6 +51,7 @@
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/window/WindowMessages.h"
 #include "tools/ProbeScreen.h"
 #include "tools/missionedit/ControlSteps.h"
 #include "tools/missionedit/Session.h"
@@ -82,17 +83,44 @@ int Usage()
 }
 
 
+namespace {
+
+// The buttons of a message box of that type, as the box line names them.
+const char* BoxButtons(uint32_t type)
+{
+    switch (type & 0x0F) {
+    case platform::MB_YESNO:
+        return "yes/no";
+    case platform::MB_YESNOCANCEL:
+        return "yes/no/cancel";
+    case platform::MB_OKCANCEL:
+        return "ok/cancel";
+    case platform::MB_RETRYCANCEL:
+        return "retry/cancel";
+    default:
+        return "ok";
+    }
+}
+
+} // namespace
+
+int32_t Session::AnswerBox(int32_t textId, const std::string& text, uint32_t type)
+{
+    const bool no = m_nextAnswer ? *m_nextAnswer == 0 : m_answerNo;
+    m_nextAnswer.reset();
+    // The answer stays the third word: scripts read it.
+    std::printf("box %d %s %s\n", textId, no ? "no" : "ok", BoxButtons(type));
+    // A box whose text is no catalog text (id 0) says it whole.
+    if (textId == 0)
+        std::printf("boxtext %s\n", Quoted(text).c_str());
+    return no ? 0 : 1;
+}
+
 void Session::DocumentServices(EditorServices& services)
 {
     HandProgramServices(m_program, services);
-    services.messageBox = [this](int32_t textId, const std::string& text, int32_t, uint32_t) {
-        const bool no = m_nextAnswer ? *m_nextAnswer == 0 : m_answerNo;
-        m_nextAnswer.reset();
-        std::printf("box %d %s\n", textId, no ? "no" : "ok");
-        // A box whose text is no catalog text (id 0) says it whole.
-        if (textId == 0)
-            std::printf("boxtext %s\n", Quoted(text).c_str());
-        return no ? 0 : 1;
+    services.messageBox = [this](int32_t textId, const std::string& text, int32_t, uint32_t icon) {
+        return AnswerBox(textId, text, EditorBoxType(icon));
     };
     services.askPassword = [this](std::string& typed) {
         if (!m_openPassword)
@@ -124,17 +152,19 @@ void Session::UseBareMap(SolutionManager& solution, ChartWindow& map, const std:
 MissionEditorServices Session::ScreenServices()
 {
     MissionEditorServices s = m_program;
-    // The screen's own boxes (the save question, the overview that does not load) as the document's.
-    s.messageBox = [this](int32_t textId, const std::string& text, int32_t captionId, uint32_t type) {
-        return m_document ? m_document->Services().messageBox(textId, text, captionId, type) : 1;
+    // Every box the screen shows, its document's included (the screen gives them their buttons).
+    s.messageBox = [this](int32_t textId, const std::string& text, int32_t, uint32_t type) {
+        return AnswerBox(textId, text, type);
     };
     s.runDialog = [this](FramedDialog& dialog, const char* name) { return DriveDialog(dialog, name); };
     s.log = [this](const std::string& line) { ScreenLog(line); };
     s.documentServices = [this](EditorServices& services) {
-        // The screen's box service already logs; the answer and the printed line are the tool's.
+        // The document's boxes go through the screen's, which logs them and reaches the tool's.
+        auto messageBox = services.messageBox;
         auto loadArea = services.loadArea;
         auto askPassword = services.askPassword;
         DocumentServices(services);
+        services.messageBox = messageBox;
         services.loadArea = loadArea;
         // Without a password on the step the screen's password dialog asks.
         services.askPassword = [this, askPassword](std::string& typed) {

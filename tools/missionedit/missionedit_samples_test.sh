@@ -22,7 +22,7 @@ ext=${source##*.}
 edit "open $source" "validate all" "save first.$ext" >out.txt || fail "missionedit failed: $(cat out.txt err.txt)"
 grep -q "^open .* result 1 " out.txt || fail "did not open: $(cat out.txt)"
 grep -q "^report .* shown" out.txt && fail "a report was shown: $(grep '^report' out.txt)"
-grep -qx "box 401 ok" out.txt && fail "a platform has neither tactic nor leader"
+grep -qx "box 401 ok ok" out.txt && fail "a platform has neither tactic nor leader"
 grep -q "^valid " out.txt || fail "nothing validated"
 grep -q "^valid .* 0$" out.txt && fail "an object fails its check: $(grep -e '^valid .* 0$' -e '^box ' out.txt)"
 grep -q "^box " out.txt && fail "a message box was shown: $(grep '^box ' out.txt)"

@@ -8,8 +8,8 @@
 # editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
 # numberboxes (the panels' boxes for numbers refuse letters), labelname (a label's list line names it), classlist (the goal panel's class list
 # opens clear of the tool buttons), texts (every text the editor asks for is in the catalog),
-# subdepth (a new submarine's depth in the tool, on the screen, in the file and in play), oldgoal
-# (a version-1 goal's target looked up by name).
+# subdepth (a new submarine's depth in the tool, on the screen, in the file and in play), buttons
+# (the box lines name the boxes' buttons), oldgoal (a version-1 goal's target looked up by name).
 set -u
 bin=$1 sample=$2 case=$3
 src=$(cd "$(dirname "$0")" && pwd)
@@ -100,10 +100,10 @@ validate)
     "add platform 1 100 @57.0,5.0" "tactic 21 6 @57.1,5.0" "set 21 depth -200" \
     "validate all" >out.txt
   grep -E '^(box|valid) ' out.txt >checks.txt
-  printf '%s\n' "box 400 ok" "valid 1 0" "box 401 ok" "valid 2 0" "box 402 ok" "valid 3 0" "valid 4 1" "valid 5 1" \
-    "valid 6 1" "box 550 ok" "valid 7 0" "valid 8 1" "box 551 ok" "valid 9 0" "valid 10 1" "box 552 ok" "valid 11 0" \
-    "valid 12 1" "box 553 ok" "valid 13 0" "valid 14 1" "box 563 ok" "valid 15 1" "box 402 ok" "valid 16 0" "valid 17 1" \
-    "box 1587 ok" "valid 18 0" "valid 19 1" "valid 21 1" "valid 22 1" >want.txt
+  printf '%s\n' "box 400 ok ok" "valid 1 0" "box 401 ok ok" "valid 2 0" "box 402 ok ok" "valid 3 0" "valid 4 1" "valid 5 1" \
+    "valid 6 1" "box 550 ok ok" "valid 7 0" "valid 8 1" "box 551 ok ok" "valid 9 0" "valid 10 1" "box 552 ok ok" "valid 11 0" \
+    "valid 12 1" "box 553 ok ok" "valid 13 0" "valid 14 1" "box 563 ok ok" "valid 15 1" "box 402 ok ok" "valid 16 0" "valid 17 1" \
+    "box 1587 ok ok" "valid 18 0" "valid 19 1" "valid 21 1" "valid 22 1" >want.txt
   ;;
 patterns)
   # AREAWAYPOINTS: the side midpoints bottom, right, top, left, then back to the platform.
@@ -167,7 +167,7 @@ delete)
   printf '%s\n' "deleted 1" "deleted 2" "deleted 3" >want.txt
   diff -u want.txt deleted.txt || fail "deleted differ"
   expect "value 5 target none 1"
-  expect "box 1587 ok"
+  expect "box 1587 ok ok"
   [ "$(grep -c '^object ' out.txt)" = 2 ] || fail "objects left: $(grep '^object ' out.txt)"
   ;;
 latlong)
@@ -236,12 +236,12 @@ files)
   echo "older" >m/x.mup
   edit "header password abc" "save m/Keldran.v2.mup" "answer no" "save m/x.mu" >out.txt
   grep -E '^(wrote|removed|box) ' out.txt | sed 's/ [0-9]*$//' >files.txt
-  printf '%s\n' "wrote m/Keldran.v2.mup" "box 167 no" | diff -u - files.txt || fail "second version files differ"
+  printf '%s\n' "wrote m/Keldran.v2.mup" "box 167 no yes/no" | diff -u - files.txt || fail "second version files differ"
   [ "$(cat m/Keldran.mup)" = "the first version" ] || fail "m/Keldran.mup was touched"
   [ "$(cat m/x.mup)" = "older" ] || fail "m/x.mup was replaced after a no"
   edit "header password abc" "save m/x.mu" >out.txt
   grep -E '^(wrote|removed|box) ' out.txt | sed 's/ [0-9]*$//' >files.txt
-  printf '%s\n' "box 167 ok" "wrote m/x.mup" | diff -u - files.txt || fail "replacing files differ"
+  printf '%s\n' "box 167 ok yes/no" "wrote m/x.mup" | diff -u - files.txt || fail "replacing files differ"
   [ -e m/x.mu ] && fail "m/x.mu was written"
   # A protected mission that cannot be written says so (box 388) and leaves its old file and no
   # text: read-only, a folder of its name, and a disk with room for the text but not the packed
@@ -256,7 +256,7 @@ files)
   for target in m/r.mup m/d.mup; do
     edit "header password abc" "save $target" >>out.txt
   done
-  [ "$(grep -c '^box 388 ok$' out.txt)" = 3 ] || fail "not every failed save showed box 388: $(cat out.txt)"
+  [ "$(grep -c '^box 388 ok ok$' out.txt)" = 3 ] || fail "not every failed save showed box 388: $(cat out.txt)"
   [ "$(grep -c '^box ' out.txt)" = 3 ] || fail "other boxes: $(cat out.txt)"
   grep -q '^wrote ' out.txt && fail "a failed save reported a file: $(cat out.txt)"
   [ "$(cat m/r.mup)" = "old" ] || fail "the read-only m/r.mup changed"
@@ -279,7 +279,7 @@ goals)
     "add station 1 530000 510000" "set 4 aircraft1 160" "set 4 loadout1 0" "block 2" "block 4" list >out.txt
   expect "value 2 attach 1 -1 1"
   expect "value 2 attach 1 1 -1"
-  for want in "box 548 ok" "box 549 ok" "box 1598 ok"; do expect "$want"; done
+  for want in "box 548 ok ok" "box 549 ok ok" "box 1598 ok ok"; do expect "$want"; done
   [ "$(grep -c '^valid 2 1$' out.txt)" = 1 ] || fail "validity: $(grep '^valid' out.txt)"
   expect "CREATEOBJECT 160 2"
   expect "RETURNMESSAGE 4"
@@ -334,7 +334,7 @@ EOF
   sed -n '/^statement 0 2$/,/^statement 1/p' out.txt | grep '^stmtmsg' >messages.txt
   printf '%s\n' "stmtmsg 0 1" "stmtmsg 1604 1" "stmtmsg 1603 1" >want.txt
   diff -u want.txt messages.txt || fail "messages of a new editor differ"
-  expect "box 919 ok"
+  expect "box 919 ok yes/no"
   tail -n 3 out.txt | head -n 1 | grep -qx "rows 1 1" || fail "then on row 1 kept row 2: $(tail -n 3 out.txt)"
   # Every valid text compiles as the game compiles goals, filed in its event lists; read back, it builds
   # the same text (the blank negation leaves no word to read back).
@@ -448,11 +448,11 @@ panels)
     "set 1 aircraft 170 1" "set 1 aircraft 200 1" "set 1 aircraft 201 1" "set 1 aircraft 1299 1" "panel press 2050" "block 1" >out.txt \
     || fail "the corridor's aircraft steps failed: $(cat out.txt err.txt)"
   grep -E '^(box|dialog|AIRCRAFT) ' out.txt | sed -n '1,8p' | tr '\n' ' ' \
-    | grep -qx 'dialog open addaircraft box 682 ok dialog refused addaircraft dialog close addaircraft 3 dialog open addaircraft box 465 ok dialog refused addaircraft dialog close addaircraft 4 ' \
+    | grep -qx 'dialog open addaircraft box 682 ok ok dialog refused addaircraft dialog close addaircraft 3 dialog open addaircraft box 465 ok ok dialog refused addaircraft dialog close addaircraft 4 ' \
     || fail "add-aircraft dialog: $(cat out.txt)"
   blocks <out.txt | grep -c '^AIRCRAFT ' | grep -qx 6 || fail "corridor aircraft: $(cat out.txt)"
   expect "AIRCRAFT 160 0"
-  expect "box 658 ok"
+  expect "box 658 ok ok"
   # Station: a type picked takes one from the host, None gives it back, the held type changes nothing.
   edit --screen "$area" "add platform 2 210 520000 500000" "add station 1 530000 510000" "panel 2" \
     "panel pick 3200 data=200" "block 1" "panel pick 3200 data=200" "block 1" "panel pick 3200 None" "block 1" >out.txt \
@@ -576,7 +576,7 @@ platformpanel)
     || fail "the random track steps failed: $(cat out.txt err.txt)"
   expect "ctl 1850 radio 495 250 state=1 \"\""
   expect "SOURCEOBJHULLID 1 REFRESH"
-  expect "box 606 ok"
+  expect "box 606 ok ok"
   # The launch time field: white only for dd:hh:mm; a third colon and a ninth character refused.
   steps=("$area" "add platform 2 210 500000 500000" "add platform 3 200 501000 500000" "set 2 host 1" "set 2 launch 2 60" "panel 2" \
     "panel press 700" "panel press 700")
@@ -590,7 +590,7 @@ dialogs)
   # A dialog stays open for the dialog and answer steps after the one that opened it.
   edit --screen "$area" "cmd 19704" "dialog type 100 abc" "dialog type 200 abd" "dialog ok" \
     "dialog type 200 abc" "dialog ok" "header password" >out.txt || fail "the password steps failed: $(cat out.txt)"
-  printf '%s\n' "dialog open password" 'field 100 "abc" colour=0xFFFFFF' 'field 200 "abd" colour=0xFFFFFF' "box 1589 ok" \
+  printf '%s\n' "dialog open password" 'field 100 "abc" colour=0xFFFFFF' 'field 200 "abd" colour=0xFFFFFF' "box 1589 ok ok" \
     "dialog refused password" 'field 200 "abc" colour=0xFFFFFF' "dialog close password 3" "header password set" >want.txt
   grep -Ev '^(area|mapview|selected) ' out.txt | diff -u want.txt - || fail "password dialog lines differ"
   # Any other step cancels it first; an OK it never got sets nothing.
@@ -608,7 +608,7 @@ dialogs)
   # Replacing it is asked: no keeps the chooser open, yes lets it close.
   edit --screen "$area" "${ship[@]}" "cmd 41000" "answer no" "dialog file Skiff" "answer yes" "dialog file Skiff" \
     >out.txt || fail "the replace question failed"
-  grep -A1 '^box .* no$' out.txt | grep -qx "dialog refused filechooser" || fail "a no to replacing did not keep the chooser: $(cat out.txt)"
+  grep -A1 '^box [0-9]* no ' out.txt | grep -qx "dialog refused filechooser" || fail "a no to replacing did not keep the chooser: $(cat out.txt)"
   expect "dialog close filechooser 3"
   edit --screen "cmd 21000" "dialog file Skiff.mu" list >out.txt || fail "open failed: $(cat out.txt err.txt)"
   expect "dialog close filechooser 3"
@@ -763,7 +763,7 @@ goalpanel)
   edit --screen "$keldran" "set 16 action 1" "set 16 create 0 1" "panel 16" "panel press 2600" "panel press 2600" \
     "panel press 2600" "panel press 2600" "panel items 3870" "panel pick 3870 0" "panel press 4070" "get 16 action" "get 16 create" \
     >out.txt || fail "remove failed: $(cat out.txt err.txt)"
-  expect "box 518 ok"
+  expect "box 518 ok yes/no"
   expect "value 16 action 1"
   expect "value 16 create -"
   # Audio names the game cannot play as bare names are shown refused and not kept.
@@ -796,7 +796,7 @@ goalpanel)
   expect "row 1 - ( TimeSinceGoalTriggered 3 > - 00:00:01 ) then"
   grep '^script 17 ' out.txt | tail -n 1 | grep -qx 'script 17 1 0 2' || fail "incomplete build kept checked: $(cat out.txt)"
   expect "check failed 17"
-  expect "box 1598 ok"
+  expect "box 1598 ok ok"
   [ -e install/scenario/KeldranBad.ms ] && fail "an unchecked goal was saved"
   # Test checks the rows shown without storing them: its messages fill the list under it.
   edit --screen "$keldran" "panel 14" "panel press 2600" "panel press 2600" "panel items 0" "stmt set 1 conn and" \
@@ -814,14 +814,14 @@ goalpanel)
   # UserAction shows its operator and value list, and no first list or time; the statement row stays last.
   awk '/^picked 33100.2 / {on = 1; next} /^picked / {on = 0} on && /^ctl /' out.txt | tail -n 8 | awk '{print $2}' \
     | tr '\n' ' ' | grep -qx '37000 33800 33100 0 33400 33900 34000 33700 ' || fail "user action row: $(cat out.txt)"
-  expect "box 919 no"
+  expect "box 919 no yes/no"
   expect "row 2 not ( UserAction - == 13704 - ) -"
   grep -A3 '^script 14 ' out.txt | head -n 4 | tr '\n' '|' \
     | grep -qx 'script 14 1 1 3|IF ( Detect 2 ) and|not ( UserAction == ActionFromString "UserOrderedDepth" ) then|GoalTriggered ENDIF|' \
     || fail "picked rows: $(cat out.txt)"
   # Shown again, the rows come back as controls from the stored text; Yes then leaves row 1 alone.
   grep -q '^ctl 33400 combo [0-9]* [0-9]* chosen=105 "UserOrderedDepth"$' out.txt || fail "rows not shown again: $(cat out.txt)"
-  expect "box 919 ok"
+  expect "box 919 ok yes/no"
   grep -A2 '^script 14 ' out.txt | tail -n 3 | tr '\n' '|' | grep -qx 'script 14 1 1 2|IF ( Detect 2 ) then|GoalTriggered ENDIF|' \
     || fail "row 2 not removed: $(cat out.txt)"
   # A time typed into a row's field is the row's time at once.
@@ -856,7 +856,7 @@ goalview)
   awk '/^picked 1000 / {n++} n == 2 && /^node /' out.txt | awk '{print $2, $3, $4}' | tr '\n' ' ' \
     | grep -qx '0 0 - 1 1 17 ' || fail "Carrow Star's goals: $(cat out.txt)"
   # A goal dropped on its own sub-goal is refused with 671; on the root it becomes top-level.
-  expect "box 671 ok"
+  expect "box 671 ok ok"
   expect "refused 1 3"
   expect "dropped 3 0"
   expect "value 16 parent -1"
@@ -895,6 +895,21 @@ subdepth)
   grep -qx 'taskbar 20.0 [0-9]* [0-9]* 100 [0-9]*' play.txt || fail "the task bar's depth: $(cat play.txt)"
   awk '$1 == "0.0" && $NF ~ /"$/ { ++n; if ($7 > -21 || $7 < -22) bad = bad $0 "\n" }
     END { if (n != 2 || bad != "") { printf "%s", bad; exit 1 } }' play.txt || fail "the boats' depths: $(cat play.txt)"
+  ;;
+buttons)
+  # Each box line names the box's buttons after the answer, which stays the third word: a question
+  # (Yes and No) told from a message (OK), whether the document, the screen or its file chooser asks.
+  mkdir m
+  echo "older" >m/x.mup
+  ship=("add platform 2 130 500000 500000")
+  edit "$area" "${ship[@]}" "validate 1" "tactic 1 9" "header password abc" "answer no" "save m/x.mu" >out.txt \
+    || fail "the document's boxes failed: $(cat out.txt err.txt)"
+  [ "$(grep '^box ' out.txt | tr '\n' '|')" = "box 401 ok ok|box 167 no yes/no|" ] || fail "the document's boxes: $(cat out.txt)"
+  edit --screen "$area" "${ship[@]}" "validate 1" "tactic 1 6 510000 500000" "answer no" "delete 1" "cmd 41000" \
+    "dialog file Skiff" "cmd 41000" "answer no" "dialog file Skiff" >out.txt || fail "the screen's boxes failed: $(cat out.txt err.txt)"
+  [ "$(grep '^box ' out.txt | tr '\n' '|')" = "box 401 ok ok|box 390 no yes/no|box 167 no yes/no|" ] \
+    || fail "the screen's boxes: $(cat out.txt)"
+  [ "$(grep '^box ' out.txt | cut -d' ' -f3 | tr '\n' ' ')" = "ok no no " ] || fail "the answers moved"
   ;;
 oldgoal)
   # A version-1 goal names its target by text: names the database has give their records, and each
