@@ -160,31 +160,35 @@ LoadoutStream* OpenLoadout() { return TheOpenLoadout().stream.get(); }
 
 namespace {
 
-struct WeaponDescriptions {
-    std::function<std::string(int32_t)> source;
+struct ReferencePages {
+    ReferencePageLookup lookup;
     std::string last; // what the station reads until its next request
 };
 
-WeaponDescriptions& TheWeaponDescriptions()
+ReferencePages& TheReferencePages()
 {
-    static WeaponDescriptions* descriptions = new WeaponDescriptions; // outlives every other global
-    return *descriptions;
+    static ReferencePages* pages = new ReferencePages; // outlives every other global
+    return *pages;
 }
 
 } // namespace
 
-void SetWeaponDescriptionSource(std::function<std::string(int32_t weapon)> source) { TheWeaponDescriptions().source = std::move(source); }
+void SetReferencePageLookup(ReferencePageLookup lookup) { TheReferencePages().lookup = std::move(lookup); }
 
-const char* LoadoutWeaponDescription(int32_t weapon, int32_t* length)
+const char* StationReferencePage(int32_t entityNumber, int32_t* length)
 {
-    WeaponDescriptions& d = TheWeaponDescriptions();
-    if (!d.source)
+    *length = 0;
+    ReferencePages& pages = TheReferencePages();
+    const GameDatabase* db = MirrorDatabase();
+    const EntityRecord* entity = nullptr;
+    if (!pages.lookup || !db || db->FindEntityIndex(entityNumber, &entity) < 0 || !entity)
         return nullptr;
-    d.last = d.source(weapon);
-    if (d.last.empty())
+    std::string page;
+    if (!pages.lookup(*entity, page) || page.empty())
         return nullptr;
-    *length = static_cast<int32_t>(d.last.size());
-    return d.last.c_str();
+    pages.last = std::move(page);
+    *length = static_cast<int32_t>(pages.last.size());
+    return pages.last.c_str();
 }
 
 LoadoutStream* OpenLoadoutStream(int32_t mode)

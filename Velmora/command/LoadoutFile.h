@@ -9,6 +9,8 @@
 
 #include "Velmora/media/FileStream.h"
 
+struct EntityRecord;
+
 class LoadoutStream : public FileStream {
 public:
     explicit LoadoutStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
@@ -59,11 +61,14 @@ struct LoadoutWriteFailure {
 LoadoutWriteFailure TakeLoadoutWriteFailure();
 LoadoutStream* OpenLoadout();
 
-// The weapon descriptions the loadout station asks for (action 15630) while the loadout screen
-// shows: the screen hands the source in (its book's page of the weapon's class) and takes it back
-// (null). LoadoutWeaponDescription answers null when no source is set or it has no text.
-void SetWeaponDescriptionSource(std::function<std::string(int32_t weapon)> source);
-const char* LoadoutWeaponDescription(int32_t weapon, int32_t* length);
+// The descriptions the stations ask for (action 15630): the reference book's page of a database
+// entity's class, as the book files it. The front end owns the book and hands its lookup in once.
+using ReferencePageLookup = std::function<bool(const EntityRecord& entity, std::string& page)>;
+void SetReferencePageLookup(ReferencePageLookup lookup);
+// The page of the entity with that record number in the mission's database (the loadout screen
+// lends the front end's), NUL-terminated and held until the next call; null with length 0 when
+// the database lacks the entity or the book its page.
+const char* StationReferencePage(int32_t entityNumber, int32_t* length);
 
 // What the stations' routers open (mode 0 reading, 1 writing): the played submarine's file of the
 // configured player ("Player" when none is); null while a saved mission is restored or without a

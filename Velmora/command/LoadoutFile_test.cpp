@@ -243,24 +243,60 @@ TEST_F(LoadoutFileTest, AKeptLoadoutNamingAnUnknownWeaponIsRefused)
     SetMirrorDatabase(nullptr);
 }
 
-// The loadout station's description request (15630) is answered from the loadout screen's source
-// while it is set, else from the weapon's 3D record.
-TEST(LoadoutWeapons, DescriptionsComeFromTheScreensSourceWhileItIsSet)
+// The stations' description request (15630) is the book's page of the entity's class: the lookup
+// is handed the entity of the mission's database; without a database, an entity or a page there is
+// no text at all.
+TEST(LoadoutWeapons, DescriptionsAreTheBooksPagesOfTheDatabasesEntities)
 {
     const auto ask = [](int32_t weapon) {
         _Action a{};
         a.code = 15630;
         a.value = weapon;
+        a.count = -1;
         EXPECT_EQ(RouteHostActionRecord(&a, 1), 1);
-        return std::string(a.pointer ? reinterpret_cast<const char*>(a.pointer) : "", static_cast<size_t>(std::max(a.count, 0)));
+        return a;
     };
-    const std::string fallback = ask(1396);
-    SetWeaponDescriptionSource([](int32_t weapon) { return weapon == 1396 ? std::string("<page of 1396>") : std::string(); });
-    EXPECT_EQ(ask(1396), "<page of 1396>");
-    EXPECT_EQ(ask(0x10000 + 1396), "<page of 1396>") << "the low 16 bits name the weapon";
-    EXPECT_EQ(ask(1397), "") << "no page and no database: no text";
-    SetWeaponDescriptionSource(nullptr);
-    EXPECT_EQ(ask(1396), fallback);
+    GameDatabase db;
+    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
+    if (!db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()))
+        GTEST_SKIP() << "no sample database";
+    std::vector<int32_t> asked;
+    SetReferencePageLookup([&asked](const EntityRecord& entity, std::string& page) {
+        asked.push_back(entity.recordNumber);
+        page = entity.recordNumber == 1396 ? "<page of 1396>" : "";
+        return entity.recordNumber != 1412;
+    });
+    const _Action none = ask(1396);
+    EXPECT_EQ(none.pointer, 0) << "no database";
+    EXPECT_EQ(none.count, 0);
+    EXPECT_TRUE(asked.empty());
+    SetMirrorDatabase(&db);
+    const struct {
+        int32_t value;
+        const char* text; // null: no text, length 0
+    } cases[] = {
+        {1396, "<page of 1396>"},
+        {0x10000 + 1396, "<page of 1396>"}, // the low 16 bits name the entity
+        {1412, nullptr},                   // the book has no page
+        {1499, nullptr},                   // an empty page is none
+        {4321, nullptr},                   // not in the database: the book is not asked
+    };
+    for (const auto& c : cases) {
+        const _Action a = ask(c.value);
+        const auto* text = reinterpret_cast<const char*>(a.pointer);
+        if (!c.text) {
+            EXPECT_EQ(text, nullptr) << c.value;
+            EXPECT_EQ(a.count, 0) << c.value;
+            continue;
+        }
+        ASSERT_NE(text, nullptr) << c.value;
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(a.count, static_cast<int32_t>(std::strlen(c.text)));
+    }
+    EXPECT_EQ(asked, (std::vector<int32_t>{1396, 1396, 1412, 1499}));
+    SetReferencePageLookup(nullptr);
+    EXPECT_EQ(ask(1396).pointer, 0) << "no book";
+    SetMirrorDatabase(nullptr);
 }
 
 TEST_F(LoadoutFileTest, StationsOpenAndCloseItThroughTheRouter)

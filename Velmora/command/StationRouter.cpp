@@ -194,22 +194,6 @@ const int32_t* GetEntityIdField(int32_t id)
     return &field.id;
 }
 
-// The reference text of a database entity: its class's 3D record's text, "" when it has none.
-const char* ReferenceText(int32_t number, int32_t* length)
-{
-    static char text[sizeof(Model3DRecord::text100) + 1];
-    const GameDatabase* db = MirrorDatabase();
-    const EntityRecord* entity = nullptr;
-    const int32_t index = db ? db->FindEntityIndex(number, &entity) : -1;
-    const ObjectRecord* object = index >= 0 && entity ? db->GetObjectRecordAt(entity->objectIndex) : nullptr;
-    const Model3DRecord* model = object ? db->Get3DRecord(object->model3d) : nullptr;
-    const size_t n = model ? strnlen(model->text100, sizeof model->text100) : 0;
-    std::memcpy(text, model ? model->text100 : "", n);
-    text[n] = 0;
-    *length = static_cast<int32_t>(n);
-    return text;
-}
-
 int32_t RouteHost(_Action* a)
 {
     switch (a->code) {
@@ -250,11 +234,9 @@ int32_t RouteHost(_Action* a)
                 c->SetStationFlags(static_cast<int16_t>(a->count));
         return 1;
     case 15630: {
-        // The loadout screen's book page of the weapon's class, else its 3D record's line.
+        // The book's page of the entity's class: no text at all when the book has none.
         int32_t length = 0;
-        const int32_t number = static_cast<int32_t>(a->value & 0xFFFF);
-        const char* text = LoadoutWeaponDescription(number, &length);
-        a->pointer = reinterpret_cast<intptr_t>(text ? text : ReferenceText(number, &length));
+        a->pointer = reinterpret_cast<intptr_t>(StationReferencePage(static_cast<int32_t>(a->value & 0xFFFF), &length));
         a->count = length;
         return 1;
     }

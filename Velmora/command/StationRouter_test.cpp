@@ -361,17 +361,13 @@ TEST_F(RouterTest, WeaponRequestsReachTheOwnShipTheDatabaseAndTheEngine)
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field(424242), nullptr);
 
-    // Reference texts: the entity's 3D record's text, "" for a number the database lacks.
+    // Descriptions: without the book's pages, no text at all, whatever the 3D record holds.
     const EntityRecord* entity = db.GetEntityRecordAt(0);
-    const ObjectRecord* object = db.GetObjectRecordAt(entity->objectIndex);
-    const Model3DRecord* model = object ? db.Get3DRecord(object->model3d) : nullptr;
-    const std::string expected = model ? std::string(model->text100, strnlen(model->text100, sizeof model->text100)) : "";
-    _Action text = Route(15630, entity->recordNumber);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.pointer)), expected);
-    EXPECT_EQ(text.count, static_cast<int32_t>(expected.size()));
-    text = Route(15630, 32000);
-    EXPECT_STREQ(reinterpret_cast<const char*>(text.pointer), "");
-    EXPECT_EQ(text.count, 0);
+    for (int32_t number : {static_cast<int32_t>(entity->recordNumber), 32000}) {
+        const _Action text = Route(15630, number);
+        EXPECT_EQ(text.pointer, 0) << number;
+        EXPECT_EQ(text.count, 0) << number;
+    }
 
     // Presets and depth orders go to the engine; a preset without a platform id does not.
     MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);

@@ -90,5 +90,6 @@ void ShowReferenceEntry(int16_t category, const char* name);
 // it; false without a database or a book.
 bool PrepareReferenceEntryOf(const EntityRecord& entity);
 // The page (mark-up) and photo member of the entry filed for an entity's class, from the front
-// end's book (made once); false without a database, a book or an entry.
+// end's book (made when missing); false without a database, a book or an entry. The classify
+// dialog and the stations' description requests read a class's page through it.
 bool ReferenceEntryTextOf(const EntityRecord& entity, std::string& text, std::string* photo);

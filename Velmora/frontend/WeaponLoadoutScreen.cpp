@@ -10,7 +10,6 @@
 #include "Velmora/db/GameDatabase.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/frontend/MissionSelectionScreen.h"
-#include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/graphics/GxLayer3Base.h"
 #include "Velmora/multiplayer/MPSession.h"
 #include "Velmora/shell/GameShell.h"
@@ -63,20 +62,9 @@ void WeaponLoadoutScreen::DropHost()
         m_host = nullptr;
         UnloadSubTextLibrary();
     }
-    SetWeaponDescriptionSource(nullptr);
     if (m_lentDatabase)
         SetMirrorDatabase(nullptr);
     m_lentDatabase = false;
-}
-
-std::string LoadoutWeaponPage(int32_t weapon)
-{
-    const GameDatabase* database = FrontEndDatabase();
-    const EntityRecord* entity = nullptr;
-    std::string page;
-    if (database && database->FindEntityIndex(weapon, &entity) >= 0 && entity)
-        ReferenceEntryTextOf(*entity, page, nullptr);
-    return page;
 }
 
 void WeaponLoadoutScreen::loadMemObjects()
@@ -105,14 +93,13 @@ void WeaponLoadoutScreen::loadMemObjects()
     const std::string interfaceFolder = GetInstallFolders().interface;
     if (!m_host && table && submarine && platform::IsBareName(submarine->name) && LoadSubTextLibrary(*submarine, interfaceFolder)) {
         // The stations' routers open the loadout of the submarine that is current; before a
-        // mission they answer the station from the front end's database (its weapons, and what
-        // the loadout file may name), and describe a weapon by its page in the book.
+        // mission they answer the station from the front end's database (its weapons, what the
+        // loadout file may name, and the book's pages of the weapons' classes).
         table->current = submarine;
         if (!MirrorDatabase() && FrontEndDatabase()) {
             SetMirrorDatabase(FrontEndDatabase());
             m_lentDatabase = true;
         }
-        SetWeaponDescriptionSource(&LoadoutWeaponPage);
         const std::string folder = platform::JoinPath(interfaceFolder, submarine->name);
         SetStationFolder(folder);
         StationEntry entry;

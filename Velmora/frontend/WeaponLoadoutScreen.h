@@ -3,7 +3,6 @@
 // it to keep the loadout. Both buttons return to the briefing.
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "Pravel/BaseWindow.h"
 
@@ -33,6 +32,3 @@ private:
 // The station list of the played submarine: the front end's chosen one, else the folder that
 // "--loadout" names; null when neither gives one.
 ControllerDefinition* LoadoutSubmarine();
-// The description the loadout station shows for a weapon (a database entity record number): the
-// page of its class in the reference book, "" when the book has none.
-std::string LoadoutWeaponPage(int32_t weapon);

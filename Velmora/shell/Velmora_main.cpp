@@ -8,6 +8,7 @@
 #include "Velmora/command/ClassifyDialog.h"
 #include "Velmora/command/DLLHostWindow.h"
 #include "Velmora/command/EscapeMenu.h"
+#include "Velmora/command/LoadoutFile.h"
 #include "Velmora/command/MissionServices.h"
 #include "Velmora/command/MissionSoundWorld.h"
 #include "Velmora/command/NavWindow.h"
@@ -181,6 +182,8 @@ public:
         // The chart's reference item opens the front end's book.
         SetNavReferenceOpener(PrepareReferenceEntryOf);
         SetClassifyReferenceLookup(ClassifyEntryOf);
+        // The stations' descriptions (15630) are the same book's pages, before and in a mission.
+        SetReferencePageLookup([](const EntityRecord& entity, std::string& page) { return ReferenceEntryTextOf(entity, page, nullptr); });
     }
     void BeginMissionChoice(int32_t gameMode) override
     {
