@@ -24,6 +24,7 @@ class GameDatabase;
 class GridView;
 class SolutionManager;
 class ThreeDPreview;
+class ReferenceScreen;
 class ScenarioTree;
 class BaseWindow;
 
@@ -66,6 +67,9 @@ struct EditorServices {
     std::function<void(EditorMapObject* object)> select;
     std::function<void()> applyPanels;
     std::function<void()> leaveToolMode;
+    // The screen's own controls (menu bar, status line, tool buttons) covered by the reference page
+    // (true) and given back as they were (false).
+    std::function<void(bool covered)> coverControls;
 };
 
 struct EditorFormation {
@@ -205,6 +209,15 @@ public:
     void CreatePreviewModel(EditorPlatform* platform);
     void ReleasePreviewModel(EditorPlatform* platform);
     ThreeDPreview* preview = nullptr;
+    // The reference book (EditorReference.cpp): its own screen on the editor screen, concealed; the
+    // selected platform's page (the index with no platform selected) over the whole screen in place
+    // of the map and the 3D preview, with the keys, and back as they were. Opening answers false and
+    // changes nothing for a platform the database lacks or while the page shows; closing answers
+    // false while it does not.
+    void CreateReference(BaseWindow* screen);
+    bool ShowReference(bool on);
+    bool ReferenceShown() const;
+    ReferenceScreen* reference = nullptr;
     // The side column's tree while it exists; its remembered choices go with the mission.
     ScenarioTree* scenarioTree = nullptr;
 
@@ -274,6 +287,8 @@ private:
     // Platforms read with a formation leader's hull id, resolved after the load.
     std::vector<std::pair<EditorPlatform*, int32_t>> m_pendingLeaders;
     GridView* m_map;
+    // What the reference page covered, shown again when it closes.
+    bool m_mapUnderReference = false, m_previewUnderReference = false;
     std::string m_settingsPath;
     EditorServices m_services;
 };

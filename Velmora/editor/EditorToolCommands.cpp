@@ -1,6 +1,5 @@
 #include "Velmora/editor/EditorToolCommands.h"
 
-#include "Pravel/Menu.h"
 #include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorMap.h"
@@ -8,18 +7,6 @@
 #include "Velmora/editor/MissionEditor.h"
 #include "Velmora/editor/SidePanelSet.h"
 #include "Velmora/editor/ThreeDPreview.h"
-
-namespace {
-
-// The bar's titles are windows of their own, which concealing the bar leaves over the picture.
-void ShowBarTitles(MissionEditor& editor, bool show)
-{
-    if (Menu* bar = editor.MenuBar())
-        for (MenuPopUp* title : bar->titles)
-            show ? title->Reveal() : title->Conceal();
-}
-
-} // namespace
 
 void AddAreaToolCommands(MissionEditor& editor)
 {
@@ -52,7 +39,6 @@ void AddAreaToolCommands(MissionEditor& editor)
             return;
         }
         e.ShowControls(false);
-        ShowBarTitles(e, false);
         // The keys come to the screen, whose Escape ends the preview: the menu that chose it is gone.
         SetFocusWindow(&e);
     });
@@ -86,7 +72,6 @@ bool ClosePreview(MissionEditor& editor)
     d->ShowPreview(false);
     editor.Map()->Select(nullptr);
     editor.ShowControls(true);
-    ShowBarTitles(editor, true);
     editor.InvalidateTree();
     return true;
 }

@@ -45,6 +45,7 @@
 #include "Velmora/frontend/FileList.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/shell/GameShell.h"
+#include "Velmora/shell/HotkeyTable.h"
 #include "Velmora/shell/InstallPaths.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenTable.h"
@@ -63,6 +64,9 @@ constexpr int32_t kMissionItemTexts[] = {280, 281, 284, 286, 288, 290, 295, 292,
                                          341, 345, 327, 349, 343, 303, 536, 347, 625, 640, 633, 635, 637, 997, 1003, 1005, 1001, 386, 1320};
 
 constexpr int32_t kToolCommands[4] = {8100, 7900, 9930, 8112};
+
+// The bound command of the key that opens the reference page of the selection.
+constexpr int32_t kReferenceKey = 1084;
 
 // The description's and the title's own items: those of the two messages (9970, 12200) edit only
 // the messages.
@@ -131,6 +135,12 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
             m_panels->ApplyTo(m_document->selection);
     };
     ds.leaveToolMode = [this] { m_map->SetEditMode(0); };
+    ds.coverControls = [this](bool covered) {
+        if (covered)
+            m_controlsCovered = m_bar && !m_bar->IsConcealed();
+        if (m_controlsCovered)
+            ShowControls(!covered);
+    };
     if (m_services.documentServices)
         m_services.documentServices(ds);
     int32_t mx = kMapX, my = kMapY, ms = kMapSize, mh = kMapSize;
@@ -220,6 +230,7 @@ void MissionEditor::BuildControls()
     // A mission opened before the controls were made has its formations and groups listed now.
     FillDocumentMenus();
     EnableMissionCommands();
+    m_document->CreateReference(this);
 }
 
 MissionEditor::~MissionEditor()
@@ -566,6 +577,8 @@ void MissionEditor::loadMemObjects()
     SetMenuHelpLineBox(m_statusBox);
     FollowFilters();
     BaseWindow::loadMemObjects();
+    // The reference screen selected the book's archive for its own bitmaps.
+    SelectEditorArchive(layer);
     // The tree's rows hold the icons loaded just now: built before them (a mission opened before the
     // first show) or over the ones a reload freed, it is built again.
     if (m_panels && m_panels->ShownSlot() == SidePanelSet::kScenario)
@@ -605,6 +618,9 @@ void MissionEditor::ShowControls(bool show)
         show ? w->Reveal() : w->Conceal();
     for (SimpleButton* b : m_toolButtons)
         show ? b->Reveal() : b->Conceal();
+    // The bar's titles are windows of their own, which concealing the bar leaves over the picture.
+    for (MenuPopUp* title : m_bar->titles)
+        show ? title->Reveal() : title->Conceal();
 }
 
 void MissionEditor::ClearToolSelection()
@@ -1206,7 +1222,7 @@ void MissionEditor::BuildCommandTable()
     AddCommands(18600, 18600, [](MissionEditor& e, int32_t) { e.SaveAs(); });
     AddCommands(41000, 41000, [](MissionEditor& e, int32_t) { e.SaveAs(); });
     AddCommands(51000, 51000, [](MissionEditor& e, int32_t) { e.Exit(); });
-    AddCommands(401, 402, [](MissionEditor&, int32_t) {});
+    AddCommands(401, 402, [](MissionEditor& e, int32_t) { e.Document()->ShowReference(false); });
 }
 
 int32_t MissionEditor::handleCommand(int32_t command, intptr_t value)
@@ -1254,6 +1270,26 @@ int32_t MissionEditor::WMChar(int32_t code, int32_t kind)
     return 0;
 }
 
+int32_t MissionEditor::KeyCommand(intptr_t keyData, bool down)
+{
+    HotkeyTable* keys = m_services.hotkeys;
+    if (!keys)
+        return 0;
+    keys->TrackAltKey(keyData, down);
+    if (!down)
+        return 0;
+    const int32_t row = keys->FindKey(keys->MakeKeyCode(keyData, nullptr, nullptr, nullptr), HotkeyTable::kAllTables);
+    if (row < 0 || keys->GetCommandId(row) != kReferenceKey)
+        return 0;
+    m_document->ShowReference(true);
+    return 1;
+}
+
+int32_t MissionEditor::WMKeyDown(int32_t, intptr_t keyData) { return KeyCommand(keyData, true); }
+int32_t MissionEditor::WMSysKeyDown(int32_t, intptr_t keyData) { return KeyCommand(keyData, true); }
+int32_t MissionEditor::WMKeyUp(int32_t, intptr_t keyData) { return KeyCommand(keyData, false); }
+int32_t MissionEditor::WMSysKeyUp(int32_t, intptr_t keyData) { return KeyCommand(keyData, false); }
+
 MissionEditorServices ProgramEditorServices(GameDatabase* database, bool rgb565)
 {
     MissionEditorServices s;
@@ -1294,6 +1330,7 @@ BaseWindow* MakeMissionEditorScreen(BaseWindow* parent, int32_t width, int32_t h
             std::fflush(stdout);
         };
     s.presetPassword = password;
+    s.hotkeys = Shell().hotkeys;
     auto* editor = new MissionEditor(parent, width, height, std::move(s));
     if (!openFile.empty())
         editor->OpenPath(platform::IsBareName(openFile) ? platform::JoinPath(ScenarioListFolder(), openFile) : openFile);

@@ -19,6 +19,7 @@ class FileChooser;
 struct EditorServices;
 class FramedDialog;
 class GameDatabase;
+class HotkeyTable;
 class Menu;
 class MenuPopUp;
 class RadioGroup;
@@ -46,6 +47,8 @@ struct MissionEditorServices {
     std::function<void(const std::string& line)> log;
     // A last say over the document's services before it is made (a tool prints what it reports).
     std::function<void(EditorServices& services)> documentServices;
+    // The key bindings: the key bound to 1084 opens the reference page of the selection.
+    HotkeyTable* hotkeys = nullptr;
 };
 
 class MissionEditor : public BaseWindow {
@@ -62,8 +65,13 @@ public:
     // Repaints the controls whenever its background is painted.
     void Draw(int32_t force) override;
     int32_t WMChar(int32_t code, int32_t kind) override;
+    int32_t WMKeyDown(int32_t virtualKey, intptr_t keyData) override;
+    int32_t WMSysKeyDown(int32_t virtualKey, intptr_t keyData) override;
+    int32_t WMKeyUp(int32_t virtualKey, intptr_t keyData) override;
+    int32_t WMSysKeyUp(int32_t virtualKey, intptr_t keyData) override;
     int32_t handleCommand(int32_t command, intptr_t value) override;
 
+    // The status line, the tool buttons and the menu bar with its titles.
     void ShowControls(bool show);
     void ClearToolSelection();
     // The tool buttons and the mission's menu items follow the document's no-mission flag.
@@ -108,6 +116,8 @@ private:
         const char* submenu;
     };
     void BuildControls();
+    // A key down: the bound command 1084 opens the reference page (handled whether it opens or not).
+    int32_t KeyCommand(intptr_t keyData, bool down);
     MenuPopUp* MakeMenu(const char* name, const std::vector<ItemRow>& rows);
     void BuildMenus();
     void BuildCommandTable();
@@ -165,6 +175,8 @@ private:
     int32_t m_blinkPhase = 0;
     std::string m_status;
     std::vector<CommandRow> m_commands;
+    // The controls were shown when the reference page covered them.
+    bool m_controlsCovered = false;
 };
 
 // What the program hands the editor: the install's world, "editor.ini" and scenario folder, the game

@@ -14,6 +14,8 @@
 #include "Velmora/editor/EditorMap.h"
 #include "Velmora/editor/EditorPlatform.h"
 #include "Velmora/editor/EditorWaypoint.h"
+#include "Velmora/editor/ThreeDPreview.h"
+#include "Velmora/frontend/ReferenceScreen.h"
 #include "Velmora/shell/TextCatalog.h"
 #include "Velmora/shell/TextLookup.h"
 #include "platform/window/WindowMessages.h"
@@ -302,6 +304,76 @@ TEST_F(MissionEditorTest, NewShowsEverySideAndPlatformTypeAgain)
     EXPECT_TRUE(d.IsTypeChecked(2));
     EXPECT_TRUE(d.IsTypeChecked(7));
     EXPECT_FALSE(d.typeChecked[5]);
+}
+
+// The reference page covers the map, the bar with its titles and the 3D preview; each way out (401,
+// 402, the page's Exit, Escape on the page) gives back what it covered as it was: with no preview,
+// with the preview in the side column, and over the full-screen preview (no map, no controls).
+TEST_F(MissionEditorTest, EachWayOutOfTheReferencePageGivesBackWhatItCovered)
+{
+    EditorDocument& d = *editor->Document();
+    ASSERT_NE(d.reference, nullptr);
+    ASSERT_NE(d.preview, nullptr);
+    d.reference->reader.source = [](const std::string&, const std::string& member, std::vector<uint8_t>& bytes) {
+        const std::string index = "<FONT=\"x.bmp\" LINK=\"Torpedo_TOC.txt\">Torpedoes\n<end>";
+        if (member != ReferenceScreen::kIndexFile)
+            return false;
+        bytes.assign(index.begin(), index.end());
+        return true;
+    };
+    Menu* bar = editor->MenuBar();
+    ASSERT_FALSE(bar->titles.empty());
+    const struct {
+        const char* under;
+        bool preview, map, controls;
+    } shown[] = {{"no preview", false, true, true}, {"the column's preview", true, true, true}, {"the full-screen preview", true, false, false}};
+    enum class Way { k401, k402, kExitButton, kEscape };
+    for (const auto& before : shown)
+        for (Way way : {Way::k401, Way::k402, Way::kExitButton, Way::kEscape}) {
+            SCOPED_TRACE(std::string(before.under) + ", way " + std::to_string(static_cast<int>(way)));
+            before.preview ? d.preview->Reveal() : d.preview->Conceal();
+            before.map ? editor->Map()->Reveal() : editor->Map()->Conceal();
+            editor->ShowControls(before.controls);
+            boxes.clear();
+            ASSERT_TRUE(d.ShowReference(true));
+            EXPECT_FALSE(d.reference->IsConcealed());
+            EXPECT_TRUE(d.reference->IndexViewShown()) << "nothing selected: the index";
+            EXPECT_TRUE(editor->Map()->IsConcealed());
+            EXPECT_TRUE(d.preview->IsConcealed());
+            EXPECT_TRUE(bar->IsConcealed());
+            EXPECT_TRUE(bar->titles[0]->IsConcealed());
+            EXPECT_EQ(GetFocusWindow(), d.reference);
+            EXPECT_FALSE(d.ShowReference(true)) << "already open";
+            switch (way) {
+            case Way::k401: editor->handleCommand(401, 0); break;
+            case Way::k402: editor->handleCommand(402, 0); break;
+            case Way::kExitButton: SendWindowCommand(d.reference, ReferenceScreen::kExit, 0); break;
+            case Way::kEscape: SendChar(GetFocusWindow(), 27, 0); break;
+            }
+            EXPECT_TRUE(d.reference->IsConcealed());
+            EXPECT_EQ(d.preview->IsConcealed() == 0, before.preview);
+            EXPECT_EQ(editor->Map()->IsConcealed() == 0, before.map);
+            EXPECT_EQ(bar->IsConcealed() == 0, before.controls);
+            EXPECT_EQ(bar->titles[0]->IsConcealed() == 0, before.controls);
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_FALSE(d.ShowReference(false)) << "closing what is not open";
+            EXPECT_EQ(editor->Map()->IsConcealed() == 0, before.map);
+        }
+}
+
+// A selected platform whose class the database lacks opens nothing: the map and the bar stay.
+TEST_F(MissionEditorTest, APlatformTheDatabaseLacksOpensNoReferencePage)
+{
+    EditorDocument& d = *editor->Document();
+    auto* p = new EditorPlatform(editor->Map(), 10, 10, 2, 0, 0, 10, 0);
+    p->SetVisibleAll(1, 1);
+    d.AddObject(p);
+    editor->Map()->Select(p);
+    EXPECT_FALSE(d.ShowReference(true));
+    EXPECT_TRUE(d.reference->IsConcealed());
+    EXPECT_FALSE(editor->Map()->IsConcealed());
+    EXPECT_FALSE(editor->MenuBar()->IsConcealed());
+    EXPECT_FALSE(editor->MenuBar()->titles[0]->IsConcealed());
 }
 
 } // namespace

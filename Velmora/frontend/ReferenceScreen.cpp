@@ -148,7 +148,8 @@ void ReferenceScreen::loadMemObjects()
     // Opened while a mission runs, the book goes back to it.
     if (GetScreen(kScreenGameContainer))
         returnScreen = kScreenGameContainer;
-    if (!openedByShowEntry) {
+    // A concealed book (the editor's own) is set to its view when it is opened on an entry.
+    if (!openedByShowEntry && !IsConcealed()) {
         ShowIndexView();
         if (photo)
             photo->SetBitmap("nophoto.jpg");
@@ -439,47 +440,55 @@ void ShowReferenceEntry(int16_t category, const char* name)
 
 namespace {
 
-// The front end's book (made once) and where it files an entity's class: the category and the
-// tag name of the class's first entity.
-struct FiledEntry {
-    ReferenceScreen* screen = nullptr;
+// Where the book files an entity's class: the category and the tag name of the class's first
+// entity.
+struct ReferenceFiling {
     int16_t category = 0;
     std::string name;
 };
 
-bool FindFiledEntry(const EntityRecord& entity, FiledEntry& out)
+ReferenceFiling FilingOf(const GameDatabase& database, const EntityRecord& entity)
 {
-    const GameDatabase* database = FrontEndDatabase();
-    if (!database || (!GetScreen(kScreenReference) && !CreateScreen(kScreenReference, nullptr)))
-        return false;
-    out.screen = dynamic_cast<ReferenceScreen*>(GetScreen(kScreenReference));
-    if (!out.screen)
-        return false;
-    const EntityRecord& filed = ReferenceEntityOf(*database, entity);
-    out.category = GetReferenceCategory(*database, &filed);
-    out.name.assign(filed.tagName, strnlen(filed.tagName, sizeof filed.tagName));
-    return true;
+    const EntityRecord& filed = ReferenceEntityOf(database, entity);
+    return {GetReferenceCategory(database, &filed), std::string(filed.tagName, strnlen(filed.tagName, sizeof filed.tagName))};
+}
+
+// The front end's book, made when missing.
+ReferenceScreen* FrontEndBook()
+{
+    if (!GetScreen(kScreenReference) && !CreateScreen(kScreenReference, nullptr))
+        return nullptr;
+    return dynamic_cast<ReferenceScreen*>(GetScreen(kScreenReference));
 }
 
 } // namespace
 
+void ReferenceScreen::ShowEntryOf(const GameDatabase& database, const EntityRecord& entity)
+{
+    const ReferenceFiling filing = FilingOf(database, entity);
+    ShowEntry(filing.category, filing.name.c_str());
+}
+
 bool PrepareReferenceEntryOf(const EntityRecord& entity)
 {
-    FiledEntry e;
-    if (!FindFiledEntry(entity, e))
+    const GameDatabase* database = FrontEndDatabase();
+    ReferenceScreen* book = database ? FrontEndBook() : nullptr;
+    if (!book)
         return false;
-    e.screen->ShowEntry(e.category, e.name.c_str());
+    book->ShowEntryOf(*database, entity);
     return true;
 }
 
 bool ReferenceEntryTextOf(const EntityRecord& entity, std::string& text, std::string* photo)
 {
-    FiledEntry e;
-    if (!FindFiledEntry(entity, e))
+    const GameDatabase* database = FrontEndDatabase();
+    ReferenceScreen* book = database ? FrontEndBook() : nullptr;
+    if (!book)
         return false;
+    const ReferenceFiling filing = FilingOf(*database, entity);
     char photoName[ReferencePageReader::kNameSize] = {};
     int32_t length = 0;
-    const char* page = e.screen->GetEntryText(e.category, e.name.c_str(), &length, photoName);
+    const char* page = book->GetEntryText(filing.category, filing.name.c_str(), &length, photoName);
     if (!page)
         return false;
     text.assign(page, static_cast<size_t>(length));

@@ -9,6 +9,7 @@
 #include "Pravel/BaseWindow.h"
 #include "Velmora/frontend/ReferencePageReader.h"
 
+class GameDatabase;
 struct EntityRecord;
 class AnchoredBitmap;
 class ModelViewer;
@@ -39,6 +40,8 @@ public:
 
     // Sets the screen up on an entry; the caller then shows the screen.
     void ShowEntry(int16_t category, const char* name);
+    // The same on the entry the book files an entity's class under.
+    void ShowEntryOf(const GameDatabase& database, const EntityRecord& entity);
     // The page text of an entry, NUL-terminated, held until the next call; null when none. photo
     // (kNameSize bytes) gets the photo member when given.
     const char* GetEntryText(int16_t category, const char* name, int32_t* length, char* photo);
