@@ -224,8 +224,8 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t w = LowWord(b), h = HighWord(b);
     g_top = new DLLBaseWindow(nullptr, "top", x, y, w, h, HostLayer(), 0);
     g_main = new HelmPanelWindow(g_top, "top", x, y, w, h, HostLayer(), kStationId);
-    if (const WidgetDefinition* d = GetWidgetDefinition(13751, 0, nullptr))
-        g_main->trim = new TrimDisplay(g_main, d->x, d->y, d->width, d->height, HostLayer());
+    if (const auto r = ScaledElementRect(13751))
+        g_main->trim = new TrimDisplay(g_main, r->x, r->y, r->width, r->height, HostLayer());
     ReadSaved(saved);
     g_watch = AddTimer(g_main, kWatchTimerId, 500);
 

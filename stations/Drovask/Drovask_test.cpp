@@ -2,8 +2,11 @@
 // and the saved block through the host's save message and a restoring start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "stations/Drovask/DrovaskFakes.h"
 #include "stations/testhost/StationTestHost.h"
+#include "Velmora/graphics/GxImage3.h"
 
 namespace {
 
@@ -89,6 +92,50 @@ TEST(Drovask, StartAsksForTheBoatAndSetsUpItsGauges)
         for (const auto& tick : station.Tick())
             EXPECT_EQ(tick.count, 0);
     station.Command(DLLCMD_EXIT, 0, 0);
+    EXPECT_EQ(TestServices::Get().LiveBlocks(), 0u);
+}
+
+TEST(Drovask, TheTrimDisplaySitsOnItsElementScaledToTheDisplay)
+{
+    // Element 13751 is (427, 50, 324 x 127) on the 800 x 600 design screen; the display draws a
+    // green frame round itself. Each size twice, as two missions of one loaded library.
+    struct Case {
+        int32_t width, height, x, y, w, h;
+    };
+    const Case cases[] = {{640, 480, 341, 40, 259, 101}, {800, 600, 427, 50, 324, 127}, {1024, 768, 546, 64, 414, 162}};
+    TestServices::Get().Reset();
+    TestStation station;
+    std::string error;
+    ASSERT_TRUE(station.Load(kPlugin, &error)) << error;
+    GxImage3* screen = TestServices::Get().Screen();
+    auto green = [&](int32_t x, int32_t y) {
+        const uint16_t p = reinterpret_cast<const uint16_t*>(screen->pixels + size_t(y) * screen->pitch)[x];
+        return (p >> 11) == 0 && (p & 0x1F) == 0 && ((p >> 5) & 0x3F) > 48;
+    };
+    for (int mission = 0; mission < 2; ++mission)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", mission " << mission);
+            const int32_t scale[4] = {c.width, 800, c.height, 600};
+            std::copy_n(scale, 4, TestServices::Get().designScale);
+            station.Command(DLLCMD_GETSERVICES, 0, 0);
+            station.Command(DLLCMD_STARTEVENT, 0, intptr_t(c.height * 11 / 12) << 16 | c.width);
+            station.Command(DLLCMD_LOADMEMOBJECTS, 0, 0);
+            for (int32_t y = 0; y < screen->height; ++y)
+                std::fill_n(reinterpret_cast<uint16_t*>(screen->pixels + size_t(y) * screen->pitch), screen->width, uint16_t(0));
+            station.Command(DLLCMD_DRAW, 0, reinterpret_cast<intptr_t>(screen));
+            // The frame's left and top edges, and its right and bottom edges where the test's
+            // 800 x 600 screen shows them.
+            EXPECT_TRUE(green(c.x, c.y + c.h / 2));
+            EXPECT_TRUE(green(c.x + c.w / 2, c.y));
+            if (c.x + c.w <= 800) {
+                EXPECT_TRUE(green(c.x + c.w - 1, c.y + c.h / 2));
+                EXPECT_TRUE(green(c.x + c.w / 2, c.y + c.h - 1));
+            }
+            EXPECT_FALSE(green(c.x - 2, c.y + c.h / 2));
+            EXPECT_FALSE(green(c.x + c.w / 2, c.y - 2));
+            station.Command(DLLCMD_UNLOADMEMOBJECTS, 0, 0);
+            station.Command(DLLCMD_EXIT, 0, 0);
+        }
     EXPECT_EQ(TestServices::Get().LiveBlocks(), 0u);
 }
 

@@ -434,6 +434,19 @@ void RemoveTimer(TimerInfo* timer)
         timer->state = kTimerRemoved;
 }
 
+namespace {
+// A design rectangle scaled by the host's design scale: 64-bit products; a zero denominator
+// leaves the axis as it is.
+ElementRect ScaledByDesign(ElementRect r)
+{
+    int32_t xn = 1, xd = 1, yn = 1, yd = 1;
+    if (auto scale = HostDesignScale())
+        scale(&xn, &xd, &yn, &yd);
+    auto scaled = [](int32_t v, int32_t n, int32_t dd) { return dd ? static_cast<int32_t>(int64_t(v) * n / dd) : v; };
+    return {scaled(r.x, xn, xd), scaled(r.y, yn, yd), scaled(r.width, xn, xd), scaled(r.height, yn, yd)};
+}
+} // namespace
+
 WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* index)
 {
     const StationConstants& station = GetStationConstants();
@@ -445,15 +458,11 @@ WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* inde
         if (d.id != id)
             continue;
         if (rescale) {
-            int32_t xn = 1, xd = 1, yn = 1, yd = 1;
-            if (auto scale = HostDesignScale())
-                scale(&xn, &xd, &yn, &yd);
-            // 64-bit products; a zero denominator leaves the axis as it is.
-            auto scaled = [](int32_t v, int32_t n, int32_t dd) { return dd ? static_cast<int32_t>(int64_t(v) * n / dd) : v; };
-            d.x = scaled(d.x, xn, xd);
-            d.y = scaled(d.y, yn, yd);
-            d.width = scaled(d.width, xn, xd);
-            d.height = scaled(d.height, yn, yd);
+            const ElementRect r = ScaledByDesign({d.x, d.y, d.width, d.height});
+            d.x = r.x;
+            d.y = r.y;
+            d.width = r.width;
+            d.height = r.height;
         }
         if (index)
             *index = i;
@@ -462,6 +471,14 @@ WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* inde
     if (index)
         *index = -1;
     return nullptr;
+}
+
+std::optional<ElementRect> ScaledElementRect(int32_t id)
+{
+    const WidgetDefinition* d = GetWidgetDefinition(id, 0, nullptr);
+    if (!d)
+        return std::nullopt;
+    return ScaledByDesign({d->x, d->y, d->width, d->height});
 }
 
 int32_t CommandDepth()

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "stations/StationPublic.h"
@@ -140,6 +141,13 @@ void RemoveTimer(TimerInfo* timer);
 // The first definition with that id (in the host's override when one is set), or null with
 // index -1. With rescale the record is scaled in place by the design scale (again on each call).
 WidgetDefinition* GetWidgetDefinition(int32_t id, int32_t rescale, int32_t* index);
+// Where a window over an element goes on the display: the element's design rectangle scaled by
+// the host's design scale. The record keeps its design values, so a second mission, or one in
+// another display mode, places the window from them again. Nothing without the element.
+struct ElementRect {
+    int32_t x, y, width, height;
+};
+std::optional<ElementRect> ScaledElementRect(int32_t id);
 
 // The host's widget behind the definition with that id (the value list and radio settings
 // name a widget by it), 0 when there is none.
