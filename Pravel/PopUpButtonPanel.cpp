@@ -56,6 +56,9 @@ SimpleButton* PopUpButtonPanel::AddButton(const char* bitmapName, int32_t button
             own.emplace(archiveName.c_str());
         button = new PanelButton(this, buttonId, nextX, nextY, bitmapName, frameCount);
     }
+    // The grid counts in the buttons' own, display sizes: a scaled panel scaled the button's
+    // place from the design screen, which would scale each step of the grid twice.
+    button->MoveWindow(nextX, nextY, -1, -1);
     nextX += button->w;
     if (w < nextX + button->w) {
         nextX = 0;

@@ -109,6 +109,30 @@ TEST_F(Panels, ButtonCommandReachesTheOwnerBeforeThePanelClosedCommand)
     delete panel;
 }
 
+TEST_F(Panels, AScaledButtonPanelLaysItsScaledButtonsEdgeToEdge)
+{
+    // At 1024 x 768 a 40 x 40 design button is 51 x 51; a panel 128 wide holds two in a row.
+    SetDesignScale(1024, 800, 768, 600);
+    auto* panel = new PopUpButtonPanel(root, "picks", 200, 300, 128, 160, 7);
+    panel->scaled = 1;
+    SimpleButton* a = panel->AddButton("pick.bmp", 41, 2, 0, 1, "", 0, 0);
+    SimpleButton* b = panel->AddButton("pick.bmp", 42, 2, 0, 1, "", 0, 0);
+    SimpleButton* c = panel->AddButton("pick.bmp", 43, 2, 0, 1, "", 0, 0);
+    EXPECT_EQ(a->w, 51);
+    EXPECT_EQ(a->h, 51);
+    EXPECT_EQ(a->x - panel->x, 0);
+    EXPECT_EQ(a->y - panel->y, 0);
+    EXPECT_EQ(b->x - panel->x, 51);
+    EXPECT_EQ(b->y - panel->y, 0);
+    EXPECT_EQ(c->x - panel->x, 0);
+    EXPECT_EQ(c->y - panel->y, 51);
+    panel->Reveal();
+    Click(b->x + b->w - 3, b->y + b->h - 3);
+    EXPECT_EQ(log, (std::vector<std::string>{"top 42 0", Closed(7)})) << "a click lands on the button drawn there";
+    SetDesignScale(1, 1, 1, 1);
+    delete panel;
+}
+
 TEST_F(Panels, MenuPanelOpensUpwardsFromItsPointAndGrowsToFullHeight)
 {
     PopUpMenuPanel* panel = Orders(5);

@@ -217,7 +217,7 @@ void ToolTip::DrawBody(GxImage3* surface)
 
 HintArea::HintArea(BaseWindow* parentWindow, int32_t areaId, const char* tipText, const char* cursor, int32_t left, int32_t top, int32_t right,
                    int32_t bottom, Font* tipFont, const char* pictureFile)
-    : ToolTipArea(parentWindow, areaId, left, top, right - left, bottom - top, 0), areaCursor(cursor ? cursor : ""),
+    : ToolTipArea(parentWindow, areaId, left, top, right - left, bottom - top, 1), areaCursor(cursor ? cursor : ""),
       pictureName(pictureFile ? pictureFile : "")
 {
     SetWidgetName("HintArea");

@@ -54,7 +54,8 @@ private:
 
 class HintArea : public ToolTipArea {
 public:
-    // The rectangle is relative to the parent, as for every widget.
+    // The rectangle is relative to the parent and, under a scaled window, on the design screen, as
+    // for every widget.
     HintArea(BaseWindow* parent, int32_t id, const char* tip, const char* cursor, int32_t left, int32_t top, int32_t right, int32_t bottom,
              Font* font, const char* picture);
     ~HintArea() override;

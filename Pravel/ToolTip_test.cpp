@@ -2,6 +2,8 @@
 // the global switch, moving between areas, widget tips; and the light bar.
 #include "Pravel/ToolTip.h"
 
+#include <memory>
+
 #include "Pravel/ControlsTesting.h"
 #include "Pravel/LightBar.h"
 #include "Pravel/SimpleButton.h"
@@ -155,6 +157,38 @@ TEST_F(Tips, EveryWidgetsTipIsAHintAreaOverIt)
     Up(310, 305);
     ASSERT_EQ(panel->commands.size(), 1u);
     EXPECT_EQ(panel->commands[0].id, 7);
+}
+
+TEST_F(Tips, AnAreaCoversItsDesignRectangleScaledUnderAScaledWindow)
+{
+    // A task-bar hint on the 800 x 600 design screen, shown at 640 x 480 and 1024 x 768; the
+    // tool tip over a widget takes the widget's own, already scaled, rectangle.
+    struct Case {
+        int32_t width, height;
+        GxRect area;
+    };
+    for (const Case c : {Case{640, 480, {402, 450, 429, 456}}, Case{800, 600, {503, 563, 537, 571}}, Case{1024, 768, {643, 720, 686, 730}}}) {
+        SCOPED_TRACE(c.width);
+        SetDesignScale(c.width, 800, c.height, 600);
+        auto bar = std::make_unique<BaseWindow>(nullptr, "bar", 0, 0, c.width, c.height, 0);
+        bar->scaled = 1;
+        auto* area = new HintArea(bar.get(), 7542, "Depth", "arrow.bmp", 503, 563, 537, 571, nullptr, nullptr);
+        EXPECT_EQ(area->rect.left, c.area.left);
+        EXPECT_EQ(area->rect.top, c.area.top);
+        EXPECT_EQ(area->rect.right, c.area.right);
+        EXPECT_EQ(area->rect.bottom, c.area.bottom);
+        EXPECT_EQ(area->x, c.area.left);
+        EXPECT_EQ(area->w, c.area.right - c.area.left);
+        ServeStrip("push.bmp", 40, 20, 3);
+        auto* button = new SimpleButton(bar.get(), 9, 100, 100, 40, 20, "push.bmp", 3, SimpleButton::kPush);
+        button->SetToolTip("Orders");
+        auto* tip = dynamic_cast<HintArea*>(button->GetToolTip());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->rect.left, button->x);
+        EXPECT_EQ(tip->rect.right, button->x + button->w);
+        EXPECT_EQ(tip->rect.bottom, button->y + button->h);
+    }
+    SetDesignScale(1, 1, 1, 1);
 }
 
 TEST_F(Tips, TheTipDrawsItsLinesInAFrame)

@@ -280,6 +280,11 @@ GameContainer::GameContainer(BaseWindow* parentWindow, const char* windowName, i
     DialogHandCursor = 1;
     ApplyHostColours(definition ? definition->colours : std::vector<uint32_t>{}, definition ? definition->units : 0);
     SetRadioColourIndex(-1);
+    // The screen table sets the display mode's design scale before it makes the container: in any
+    // mode but 800 x 600 the task bar and its widgets scale from their design places.
+    int32_t xn = 1, xd = 1, yn = 1, yd = 1;
+    GetDesignScale(&xn, &xd, &yn, &yd);
+    scaled = xn != xd || yn != yd ? 1 : 0;
     GxLayer3Base* gx = GetGraphicsContext();
     {
         StationArchiveScope scope(GetStationFolder(), "taskbar");
@@ -293,8 +298,12 @@ GameContainer::GameContainer(BaseWindow* parentWindow, const char* windowName, i
     }
     if (!m_taskBar)
         return;
-    // The messages panel's scroll bar is the game's, from the graphics folder.
-    m_messagesPanel = new PopUpTextPanel(this, "MessagesPanel", 110, h - g_taskBarHeight - 180, 365, 180, GetDefaultFont(), 7530);
+    // The messages panel stands over the crew log, as wide, its foot on the task bar; its scroll
+    // bar is the game's, from the graphics folder.
+    const BaseWindow* crew = Element(1600);
+    const int32_t panelHeight = DesignSize(0, 180).y;
+    m_messagesPanel = new PopUpTextPanel(this, "MessagesPanel", crew ? crew->x - x : 0, h - g_taskBarHeight - panelHeight, crew ? crew->w : w,
+                                         panelHeight, GetDefaultFont(), 7530);
     m_messagesPanel->SetArchiveName("shared");
     m_messagesPanel->SetOpener(static_cast<BaseWidget*>(Element(7530)));
     if (m_logs[0]->Box())
@@ -316,7 +325,7 @@ void GameContainer::BuildTaskBar()
     FillTaskBarElements(m_elements);
     if (OwnShipInterface* own = CachedOwnShip(); own && own->ObjectRec)
         m_elements[2].maximum = 35; // the own platform's maximum speed once its record is readable
-    Font* font = GetDefaultFont();
+    Font* font = layer && layer->ScreenWidth() <= 640 ? Shell().smallFont : GetDefaultFont();
     WidgetMaker saved[30];
     for (int32_t t : {1, 5, 21, 22, 24}) {
         saved[t] = GetWidgetMaker(t);
@@ -364,7 +373,9 @@ void GameContainer::BuildTaskBar()
     if (auto* crew = static_cast<CycleButton*>(Element(7500)))
         crew->SetFrame(2);
     const int32_t tb = g_taskBarHeight;
-    m_groupPanel = new StationGroupPanel(this, "StationPanel", 0, h - tb - 140, 70, 140, 1800);
+    const GxPoint groups = DesignSize(70, 140);
+    m_groupPanel = new StationGroupPanel(this, "StationPanel", 0, h - tb - groups.y, groups.x, groups.y, 1800);
+    m_groupPanel->scaled = scaled;
     m_groupPanel->SetArchiveName("taskbar");
     m_groupPanel->SetOpener(static_cast<BaseWidget*>(Element(1500)));
     m_groupPanel->Conceal();
@@ -398,6 +409,14 @@ GameContainer::~GameContainer()
     }
     if (g_container == this)
         g_container = nullptr;
+}
+
+GxPoint GameContainer::DesignSize(int32_t width, int32_t height) const
+{
+    GxPoint size{width, height};
+    if (scaled)
+        ScaleToScreen(&size.x, &size.y, nullptr);
+    return size;
 }
 
 BaseWindow* GameContainer::Element(int32_t elementId)

@@ -228,6 +228,8 @@ public:
 
 private:
     void BuildTaskBar();
+    // A size on the 800 x 600 design screen as the container shows it.
+    GxPoint DesignSize(int32_t width, int32_t height) const;
     // The group panel's buttons in order: each non-empty group and its button id.
     std::vector<std::pair<StationGroup*, int32_t>> GroupButtons() const;
     void RevealGroupPanel();
