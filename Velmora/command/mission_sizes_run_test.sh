@@ -4,7 +4,8 @@
 #   mission_sizes_run_test.sh BIN_DIR SAMPLE_DIR CASE     CASE: 640 or 1024
 # Checks that the task bar lies along the screen's whole bottom edge at its scaled height with its
 # Grp, Ord and Msg buttons drawn at their scaled places, that ship control's trim display lies
-# inside the station's right panel, and that a click on Ord opens the orders menu over the bar.
+# inside the station's right panel, that a click on Ord opens the orders menu over the bar, and
+# that the broadband sonar's waterfalls (F2) fill the station's left panel and stay inside it.
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,12 +23,14 @@ sx() { echo $(($1 * W / 800)); }
 sy() { echo $(($1 * H / 600)); }
 bar=$(sy 50)
 click() { printf '%s\n' "$1 move $2 $3" "$(($1 + 50)) down $2 $3" "$(($1 + 100)) up $2 $3"; }
-# Ord at 3.5 s, the pointer moved off it onto the menu; a picture before and one after.
-{ echo "3000 key D"; click 3500 "$(sx 60)" "$(sy 572)"; echo "4500 move $(sx 40) $(sy 495)"; echo "5500 key D"; } >events.txt
-"$bin/Velmora" -modeID $mode --mission Skerry.ms --frames 140 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
+# Ord at 3.5 s, the pointer moved off it onto the menu; a picture before and one after. Then the
+# menu closed and the sonar shown.
+{ echo "3000 key D"; click 3500 "$(sx 60)" "$(sy 572)"; echo "4500 move $(sx 40) $(sy 495)"; echo "5500 key D"
+  click 6000 "$(sx 600)" "$(sy 525)"; echo "6500 key F2"; echo "8000 key D"; } >events.txt
+"$bin/Velmora" -modeID $mode --mission Skerry.ms --frames 180 --fixed-step 50 --dump-dir D --events events.txt >out.txt 2>err.txt ||
   { echo "status $?"; tail -20 err.txt; exit 1; }
-plain=dump00003000.bmp menu=dump00005500.bmp
-[ -f "$plain" ] && [ -f "$menu" ] || { echo "no pictures"; ls; exit 1; }
+plain=dump00003000.bmp menu=dump00005500.bmp sonar=dump00008000.bmp
+[ -f "$plain" ] && [ -f "$menu" ] && [ -f "$sonar" ] || { echo "no pictures"; ls; exit 1; }
 # The rows of a W x H screenshot, top first, each "y" and its blue, green and red bytes.
 rows() { tail -c +55 "$1" | od -An -tu1 -v -w$((3 * W)) | awk -v h="$H" '{ print h - NR, $0 }'; }
 bad=0
@@ -96,6 +99,16 @@ changed=$(paste -d' ' <(rows "$plain") <(rows "$menu") | awk -v w="$W" -v y0=$((
   END { print n + 0 }')
 echo "orders menu: $changed pixels changed above the bar's left end"
 [ "$changed" -ge $(($(sx 100) * $(sy 45))) ] || { echo "  a click on Ord opened no menu"; bad=1; }
+
+# The waterfalls' amber scales, left of the read-outs' amber labels: from the left panel's left
+# part to its right part (x 8 to 472 on the design screen), never past it.
+read -r left right < <(rows "$sonar" | awk -v y1=$((H - bar - 1)) -v w="$(sx 480)" '
+  $1 <= y1 { for (x = 0; x < w; ++x) { i = 3 * x
+      if ($(i + 4) > 180 && $(i + 3) > 60 && $(i + 3) < 170 && $(i + 2) < 60) { if (lo == "" || x < lo) lo = x; if (x > hi) hi = x } } }
+  END { print (lo == "" ? -1 : lo), hi + 0 }')
+echo "sonar: waterfall scales from x $left to $right"
+[ "$left" -ge "$(sx 8)" ] && [ "$left" -le "$(sx 100)" ] && [ "$right" -ge "$(sx 400)" ] && [ "$right" -le "$(sx 472)" ] ||
+  { echo "  the waterfalls do not fill the sonar's left panel at their scaled size"; bad=1; }
 
 [ $bad = 0 ] || exit 1
 echo "mission sizes $case ok"

@@ -127,11 +127,11 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     ViewRenderer* renderer = nullptr;
     if (auto get = reinterpret_cast<DLLServiceViewRenderer>(HostServiceSlot(DLLSERVICE_VIEWRENDERER)))
         renderer = get();
-    if (const WidgetDefinition* d = GetWidgetDefinition(kSonar, 0, nullptr)) {
+    if (const auto d = ScaledElementRect(kSonar)) {
         g_sonar = new HFSonarWindow(g_top, x + d->x, y + d->y, d->width, d->height, HostLayer(), renderer);
         g_sonar->Conceal();
     }
-    if (const WidgetDefinition* d = GetWidgetDefinition(kPicture, 0, nullptr))
+    if (const auto d = ScaledElementRect(kPicture))
         g_camera = new IceCameraWindow(g_top, x + d->x, y + d->y, d->width, d->height, HostLayer());
     AddAction(actions, count, 13734);
     AddAction(actions, count, 534);

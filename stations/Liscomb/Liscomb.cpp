@@ -118,9 +118,9 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         return 0;
     g_top = NewTopWindow<InterceptTopWindow>(a, b);
     g_crew = InterceptCrew{};
-    if (const WidgetDefinition* d = GetWidgetDefinition(13308, 0, nullptr))
+    if (const auto d = ScaledElementRect(13308))
         g_display = new InterceptDisplayWindow(g_top, d->x, d->y, d->width, d->height, HostLayer());
-    if (const WidgetDefinition* d = GetWidgetDefinition(13307, 0, nullptr); d && g_display)
+    if (const auto d = ScaledElementRect(13307); d && g_display)
         g_display->meter = new IntensityMeter(g_top, "intensitymeter", d->x, d->y, d->width, d->height, true, 9, HostLayer());
     InterceptSaved restored;
     bool fromSave = false;

@@ -147,19 +147,21 @@ void BuildWindows()
     ViewRenderer* renderer = nullptr;
     if (auto get = reinterpret_cast<DLLServiceViewRenderer>(HostServiceSlot(DLLSERVICE_VIEWRENDERER)))
         renderer = get();
-    const WidgetDefinition* v = GetWidgetDefinition(kView, 0, nullptr);
+    const auto v = ScaledElementRect(kView);
     const WidgetDefinition* e = GetWidgetDefinition(kElevationWheel, 0, nullptr);
     const WidgetDefinition* z = GetWidgetDefinition(kZoomWheel, 0, nullptr);
+    const auto er = ScaledElementRect(kElevationWheel);
+    const auto zr = ScaledElementRect(kZoomWheel);
     if (v) {
         S().view = new PeriscopeView(g_top, g_top->x + v->x, g_top->y + v->y, v->width, v->height, HostLayer(), renderer);
         S().view->mast = S().mast;
     }
-    if (e)
-        g_top->elevationWheel = new ThumbWheel(g_top, "elevation", g_top->x + e->x, g_top->y + e->y, e->width, e->height, HostLayer(), 15,
-                                               e->text, &ElevationWheelStep);
-    if (z)
-        g_top->zoomWheel = new ThumbWheel(g_top, "zoom", g_top->x + z->x, g_top->y + z->y, z->width, z->height, HostLayer(), 15, z->text,
-                                          &ZoomWheelStep);
+    if (e && er)
+        g_top->elevationWheel = new ThumbWheel(g_top, "elevation", g_top->x + er->x, g_top->y + er->y, er->width, er->height, HostLayer(),
+                                               15, e->text, &ElevationWheelStep);
+    if (z && zr)
+        g_top->zoomWheel = new ThumbWheel(g_top, "zoom", g_top->x + zr->x, g_top->y + zr->y, zr->width, zr->height, HostLayer(), 15,
+                                          z->text, &ZoomWheelStep);
 }
 
 } // namespace

@@ -228,7 +228,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     m.host.alloc = &HostAlloc;
     m.host.release = &HostFree;
     m.host.viewRenderer = &PinnarkViewRenderer;
-    if (const WidgetDefinition* d = GetWidgetDefinition(kActiveDisplayElement, 0, nullptr)) {
+    if (const auto d = ScaledElementRect(kActiveDisplayElement)) {
         g_display = new ActiveDisplayWindow(g_top, "Active", d->x, d->y, d->width, d->height, HostLayer());
         g_display->SetModel(&m);
         g_display->sounds.play = reinterpret_cast<DLLServiceSoundPlay>(HostServiceSlot(DLLSERVICE_SOUND_PLAY));

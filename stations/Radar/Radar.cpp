@@ -217,7 +217,7 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
         return 0;
     g_radarTop = new DLLBaseWindow(nullptr, "top", 0, 0, 0, 0, HostLayer(), 0);
     g_radar = new RadarState;
-    if (const WidgetDefinition* d = GetWidgetDefinition(13514, 0, nullptr))
+    if (const auto d = ScaledElementRect(13514))
         g_radar->window = new RadarSweepWindow(g_radarTop, d->x, d->y, d->width, d->height, HostLayer(), *g_radar);
     RadarSaved restored;
     bool fromSave = false;

@@ -163,9 +163,9 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
         return 0;
     g_esmRequest = static_cast<SweepRequestRecord*>(HostAlloc(sizeof(SweepRequestRecord)));
     g_radioTop = NewTopWindow(a, b);
-    if (const WidgetDefinition* d = GetWidgetDefinition(13616, 0, nullptr))
+    if (const auto d = ScaledElementRect(13616))
         g_esm = new EsmDisplayWindow(g_radioTop, "RadarSweep", d->x, d->y, d->width, d->height, HostLayer());
-    if (const WidgetDefinition* d = GetWidgetDefinition(13607, 0, nullptr); d && g_esm)
+    if (const auto d = ScaledElementRect(13607); d && g_esm)
         g_esm->meter = new IntensityMeter(g_radioTop, "intensitymeter", d->x, d->y, d->width, d->height, false, 9, HostLayer());
     if (g_esm) {
         g_esm->inner = 0;

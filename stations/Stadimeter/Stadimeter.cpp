@@ -188,9 +188,9 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t a, intptr_t b, _Action** action
     const int32_t x = LowWord(a), y = HighWord(a);
     const int32_t w = LowWord(b), h = HighWord(b);
     S().top = new StadimeterWindow(x, y, w, h, HostLayer());
-    if (const WidgetDefinition* d = GetWidgetDefinition(kPhoto, 0, nullptr))
+    if (const auto d = ScaledElementRect(kPhoto))
         S().photo = new PhotoWindow(S().top, x + d->x, y + d->y, d->width, d->height, HostLayer());
-    if (const WidgetDefinition* d = GetWidgetDefinition(kSilhouette, 0, nullptr))
+    if (const auto d = ScaledElementRect(kSilhouette))
         S().silhouette = new SilhouetteWindow(S().top, x + d->x, y + d->y, d->width, d->height, HostLayer());
     g_restorePending = false;
     g_restored = StadimeterSaved{};

@@ -78,8 +78,9 @@ int32_t GenerateActionsForDLLStartEvent(intptr_t, intptr_t, _Action** actions, i
     if (!g_top) {
         g_top = new DLLBaseWindow(nullptr, "top", 0, 0, 0, 0, HostLayer(), 0);
         g_model = new SoundSpeedStationModel();
-        if (const WidgetDefinition* d = GetWidgetDefinition(kPlotElement, 0, nullptr)) {
-            g_model->plot = new SoundSpeedPlotWindow(g_top, d->x, d->y, d->width, d->height, HostLayer(), static_cast<int32_t>(d->colour),
+        const WidgetDefinition* d = GetWidgetDefinition(kPlotElement, 0, nullptr);
+        if (const auto r = ScaledElementRect(kPlotElement); d && r) {
+            g_model->plot = new SoundSpeedPlotWindow(g_top, r->x, r->y, r->width, r->height, HostLayer(), static_cast<int32_t>(d->colour),
                                                      d->style);
             g_model->plot->model = g_model;
         }

@@ -207,7 +207,7 @@ int32_t BroadbandTopWindow::WMTimer(TimerInfo*, _Action** actions, int32_t* coun
 
 WaterfallWindow* MakeWaterfall(int32_t element, const char* name)
 {
-    WidgetDefinition* d = GetWidgetDefinition(element, 0, nullptr);
+    const auto d = ScaledElementRect(element);
     if (!d || !g_top)
         return nullptr;
     auto* w = new WaterfallWindow(g_top, name, d->x, d->y, d->width, d->height, HostLayer());
