@@ -238,13 +238,15 @@ ComboBox::ComboBox(BaseWindow* parentWindow, int32_t boxId, int32_t boxStyle, in
         buttonWidth = stripW;
         buttonHeight = std::max(1, (stripH - 2) / 3);
     }
-    text = new ComboText(this, boxId, w - buttonWidth, h, background, font, bevel);
+    // The parts are placed in the units the box was given: under a scaled window each part scales
+    // itself as the box did, so none is scaled twice.
+    text = new ComboText(this, boxId, pw - buttonWidth, ph, background, font, bevel);
     if (IsDropDownList()) {
         text->Enable(0);
         text->SetEditable(0);
     }
-    button = new ComboButton(this, boxId, w - buttonWidth, buttonWidth, buttonHeight, buttonBitmap);
-    list = new ComboList(this, boxId, h - 1, w, background, font, bars);
+    button = new ComboButton(this, boxId, pw - buttonWidth, buttonWidth, buttonHeight, buttonBitmap);
+    list = new ComboList(this, boxId, ph - 1, pw, background, font, bars);
 }
 
 ComboBox::~ComboBox()

@@ -263,3 +263,33 @@ TEST_F(ComboBoxes, TheListOpensUnderTheBoxWhereverTheBoxWentAfterItWasMade)
         delete box;
     }
 }
+
+TEST_F(ComboBoxes, UnderAScaledWindowEachPartTakesTheScaleOnce)
+{
+    panel->scaled = 1;
+    const struct {
+        int32_t width, height;
+    } screens[] = {{640, 480}, {1024, 768}};
+    for (const auto& s : screens) {
+        SetDesignScale(s.width, 800, s.height, 600);
+        const auto sx = [&](int32_t v) { return v * s.width / 800; };
+        const auto sy = [&](int32_t v) { return v * s.height / 600; };
+        ComboBox* c = Make(0, 100);
+        c->AddItem("Alpha");
+        EXPECT_EQ(c->x, sx(100)) << s.width;
+        EXPECT_EQ(c->w, sx(150)) << s.width;
+        EXPECT_EQ(c->h, sy(20)) << s.width;
+        // The text part and the drop button share the box's width; the list is as wide as the box.
+        EXPECT_EQ(c->text->w, sx(130)) << s.width;
+        EXPECT_EQ(c->text->h, c->h) << s.width;
+        EXPECT_EQ(c->button->x - c->x, c->text->w) << s.width;
+        EXPECT_LE(c->button->x + c->button->w, c->x + c->w) << s.width;
+        EXPECT_EQ(c->list->w, c->w) << s.width;
+        // The drop button opens the list where it is drawn.
+        Down(c->x + c->w - 2, c->y + c->h / 2);
+        Up(c->x + c->w - 2, c->y + c->h / 2);
+        EXPECT_TRUE(c->IsOpen()) << s.width;
+        c->CloseList();
+        delete c;
+    }
+}
