@@ -21,12 +21,44 @@
 #include "Velmora/missions/TextBuffer.h"
 #include "Velmora/shell/TextLookup.h"
 
+namespace {
+
+struct DesignScale {
+    int32_t xNum = 1, xDen = 1, yNum = 1, yDen = 1;
+};
+
+// The toolkit's design scale; one to one when it is unusable.
+DesignScale PanelScale()
+{
+    DesignScale s;
+    GetDesignScale(&s.xNum, &s.xDen, &s.yNum, &s.yDen);
+    if (s.xNum <= 0 || s.xDen <= 0 || s.yNum <= 0 || s.yDen <= 0)
+        s = DesignScale{};
+    return s;
+}
+
+// The smallest design value that v x num / den (rounded down) makes into the screen value given.
+int32_t BackToDesign(int32_t screen, int32_t num, int32_t den)
+{
+    const int64_t scaledBack = int64_t(screen) * den;
+    return static_cast<int32_t>(scaledBack >= 0 ? (scaledBack + num - 1) / num : scaledBack / num);
+}
+
+} // namespace
+
+void ScreenToDesign(int32_t* x, int32_t* y)
+{
+    const DesignScale s = PanelScale();
+    if (x)
+        *x = BackToDesign(*x, s.xNum, s.xDen);
+    if (y)
+        *y = BackToDesign(*y, s.yNum, s.yDen);
+}
+
 void PlaceControls(const PlacementEntry* entries, int32_t count, bool show)
 {
-    int32_t sxNum = 1, sxDen = 1, syNum = 1, syDen = 1;
-    GetDesignScale(&sxNum, &sxDen, &syNum, &syDen);
-    if (sxDen == 0 || syDen == 0)
-        sxNum = sxDen = syNum = syDen = 1;
+    const DesignScale s = PanelScale();
+    const int32_t sxNum = s.xNum, sxDen = s.xDen, syNum = s.yNum, syDen = s.yDen;
     for (int32_t i = 0; entries && i < count; ++i) {
         BaseWindow* control = entries[i].control;
         if (!control)

@@ -27,6 +27,9 @@ struct PlacementEntry {
 // Shown: each control moved to its design position scaled to the screen (integer arithmetic),
 // then revealed. Not shown: each control concealed.
 void PlaceControls(const PlacementEntry* entries, int32_t count, bool show);
+// A place or size on the screen back in design coordinates: the smallest design value the screen's
+// scale makes into it, so PlaceControls puts a control there back where it stood.
+void ScreenToDesign(int32_t* x, int32_t* y);
 
 // A side panel: a set of controls created in the editor screen's window, shown for one map object.
 class EditorPanel {

@@ -2,6 +2,7 @@
 // role lists, the time field's checks and the editor menu bar held by dialogs.
 #include "Velmora/editor/EditorPanel.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,29 @@ TEST_F(PanelPiecesTest, ControlsArePlacedByTheDesignScaleInWholeNumbersAndReveal
     for (const auto& e : expected) {
         EXPECT_NE(e.box->IsConcealed(), 0) << e.box->id;
         EXPECT_EQ(e.box->x, e.x) << e.box->id;
+    }
+}
+
+TEST_F(PanelPiecesTest, AScreenPlaceTakenBackToDesignIsPlacedWhereItWas)
+{
+    // Enlarged, each design place comes back itself; shrunk, one that the scale puts on the same
+    // pixel.
+    const struct {
+        int32_t width, height;
+    } screens[] = {{640, 480}, {800, 600}, {1024, 768}, {1600, 1200}};
+    for (const auto& s : screens) {
+        SetDesignScale(s.width, 800, s.height, 600);
+        for (int32_t design = 0; design <= 800; ++design) {
+            const int32_t screenX = design * s.width / 800, screenY = std::min(design, 600) * s.height / 600;
+            int32_t x = screenX, y = screenY;
+            ScreenToDesign(&x, &y);
+            ASSERT_EQ(x * s.width / 800, screenX) << s.width << " " << design;
+            ASSERT_EQ(y * s.height / 600, screenY) << s.width << " " << design;
+            if (s.width >= 800) {
+                ASSERT_EQ(x, design) << s.width;
+                ASSERT_EQ(y, std::min(design, 600)) << s.width;
+            }
+        }
     }
 }
 

@@ -204,11 +204,17 @@ GoalPanel::GoalPanel(BaseWindow* parent, EditorDocument& document, PanelDialogRu
     m_messages = new listbox(parent, 0, 495, 430, 280, 65, nullptr, GetDefaultFont(), 1, 1, 0, 1);
     // The condition's rows over the column (after the list, which keeps the first place among the
     // id-0 controls); the foot follows the last row down to the list.
-    m_rows = new StatementControls(parent, m_statement, 495, 155, 280, 275);
+    int32_t rowsX = 495, rowsY = 155, rowsW = 280, rowsH = 275;
+    ScaleToScreen(&rowsX, &rowsY, nullptr);
+    ScaleToScreen(&rowsW, &rowsH, nullptr);
+    m_rows = new StatementControls(parent, m_statement, rowsX, rowsY, rowsW, rowsH);
     m_rows->laidOut = [this] {
-        const int32_t top = std::min(m_rows->Bottom() + 5, 405) - m_parent->y;
-        m_endLabel2->MoveWindow(510 - m_parent->x, top, -1, -1);
-        m_test->MoveWindow(550 - m_parent->x, top - 5, -1, -1);
+        int32_t endX = 510, testX = 550, lowest = 405;
+        ScaleToScreen(&endX, &lowest, nullptr);
+        ScaleToScreen(&testX, nullptr, nullptr);
+        const int32_t top = std::min(m_rows->Bottom() + 5, lowest) - m_parent->y;
+        m_endLabel2->MoveWindow(endX - m_parent->x, top, -1, -1);
+        m_test->MoveWindow(testX - m_parent->x, top - 5, -1, -1);
         if (m_rows->visible)
             for (BaseWindow* foot : {static_cast<BaseWindow*>(m_endLabel2), static_cast<BaseWindow*>(m_test)})
                 m_rows->FootShown() ? foot->Reveal() : foot->Conceal();

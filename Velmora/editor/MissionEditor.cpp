@@ -100,6 +100,10 @@ void SelectEditorArchive(GxLayer3Base* layer)
 MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, MissionEditorServices services)
     : BaseWindow(parent, "MissionEditor", 0, 0, width, height, kScreenMissionEditor), m_services(std::move(services))
 {
+    // Off the design screen every control made here takes the screen's scale, side panels included.
+    int32_t xNum = 1, xDen = 1, yNum = 1, yDen = 1;
+    GetDesignScale(&xNum, &xDen, &yNum, &yDen);
+    scaled = xNum != xDen || yNum != yDen ? 1 : 0;
     m_solution = std::make_unique<SolutionManager>(m_services.worldFolder);
     m_terrain = std::make_unique<SolutionChartTerrain>(*m_solution);
     EditorServices ds;
@@ -143,10 +147,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     };
     if (m_services.documentServices)
         m_services.documentServices(ds);
-    int32_t mx = kMapX, my = kMapY, ms = kMapSize, mh = kMapSize;
-    ScaleToScreen(&mx, &my, nullptr);
-    ScaleToScreen(&ms, &mh, nullptr);
-    m_map = new EditorMap(this, mx, my, ms, mh, *m_solution, m_terrain.get(), m_services.worldFolder);
+    m_map = new EditorMap(this, kMapX, kMapY, kMapSize, kMapSize, *m_solution, m_terrain.get(), m_services.worldFolder);
     m_document = std::make_unique<EditorDocument>(m_map, ds);
     m_document->ReadSettings(m_services.settingsPath);
     m_document->CreatePreview(this);
@@ -203,9 +204,7 @@ void MissionEditor::BuildControls()
     BuildMapMenus();
     // The display switches are the program's: a screen made again shows them as they were left.
     CheckDisplayItems(*this);
-    int32_t sx = 35, sy = 535, sw = 405, sh = 20;
-    ScaleToScreen(&sx, &sy, nullptr);
-    m_statusBox = new EditBox(this, kStatusBox, sx, sy, sw, sh, nullptr, GetDefaultFont(), 0, 0);
+    m_statusBox = new EditBox(this, kStatusBox, 35, 535, 405, 20, nullptr, GetDefaultFont(), 0, 0);
     m_statusBox->SetTextColor(0xFFFFFF);
     m_statusBox->Enable(0);
     m_tools = std::make_unique<RadioGroup>(4, 1);
@@ -217,9 +216,7 @@ void MissionEditor::BuildControls()
                   {9930, 656, "ADDOBJgoal_x655y540.bmp"},
                   {8112, 745, "ADDOBJland_x745y540.bmp"}};
     for (const auto& t : tools) {
-        int32_t tx = t.x, ty = 545;
-        ScaleToScreen(&tx, &ty, nullptr);
-        auto* b = new SimpleButton(this, t.command, tx, ty, t.bitmap, 3, SimpleButton::kLatch);
+        auto* b = new SimpleButton(this, t.command, t.x, 545, t.bitmap, 3, SimpleButton::kLatch);
         m_tools->Add(b);
         m_toolButtons.push_back(b);
     }

@@ -207,7 +207,9 @@ PlatformPanel::PlatformPanel(BaseWindow* parent, EditorDocument& document, Panel
                           static_cast<BaseWindow*>(m_launch), static_cast<BaseWindow*>(m_refresh),
                           static_cast<BaseWindow*>(m_launchTime), static_cast<BaseWindow*>(m_waypointTime)}) {
         m_all.push_back(c);
-        PanelDesignPlaces()[c] = {c->x, c->y};
+        int32_t designX = c->x, designY = c->y;
+        ScreenToDesign(&designX, &designY);
+        PanelDesignPlaces()[c] = {designX, designY};
     }
 
     for (int32_t n = 0; n < 8; ++n) {
@@ -396,11 +398,18 @@ void PlatformPanel::ShowIdentityPage(EditorPlatform& p)
                     {m_speedLabel, 495, 280}, {m_speed, 495, 300}, {m_depthLabel, 620, 280}, {m_depth, 620, 300}});
         }
         break;
-    case kCategoryLand:
+    case kCategoryLand: {
+        // Each label stands 5 design pixels right of its check box.
+        const auto rightOf = [](const BaseWindow* check) {
+            int32_t width = check->w;
+            ScreenToDesign(&width, nullptr);
+            return 500 + width;
+        };
         Reveal({InPlace(m_title), InPlace(m_sideLabel), InPlace(m_side), {m_hullLabel, 495, 190}, {m_hull, 495, 210},
                 {m_courseLabel, 495, 255}, {m_course, 495, 275}, InPlace(m_next), {m_entityFlag, 495, 315},
-                {m_entityFlagLabel, 500 + m_entityFlag->w, 315}, {m_autoDetect, 495, 355}, {m_autoDetectLabel, 500 + m_autoDetect->w, 355}});
+                {m_entityFlagLabel, rightOf(m_entityFlag), 315}, {m_autoDetect, 495, 355}, {m_autoDetectLabel, rightOf(m_autoDetect), 355}});
         break;
+    }
     case kCategoryMine:
         Reveal({InPlace(m_title), {m_hullLabel, 495, 190}, {m_hull, 495, 210}, {m_depthLabel, 495, 285}, {m_depth, 495, 305},
                 InPlace(m_next), InPlace(m_sideLabel), InPlace(m_side)});

@@ -18,7 +18,10 @@
 # click on overlapping icons picking the first in the list), menuwalk (every item of the five menus
 # that sends a command, chosen with the mouse: its command logged, then what it does), settings
 # (the mission settings' start hour stepped by its spin's arrow shows the new value alone), goalpanel
-# (the goal panel's Name box on its grey ground), goalview (the goal view's sub-goal box on its grey).
+# (the goal panel's Name box on its grey ground), goalview (the goal view's sub-goal box on its grey),
+# sizes640 and sizes1024 (the side column at that screen size: the tree's views, a platform's and
+# a goal's panel change pixels only inside the column's frame beside the map, and a click on the
+# tree's last row where it is drawn selects that goal).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -493,6 +496,61 @@ groups)
     || { echo "the names on the map: $(green dump00000800.bmp) green pixels before, $(green dump00006800.bmp) after"; exit 1; }
   # No tick left of Escort (277-287 x 240-252) in the group menu.
   [ "$(light dump00008300.bmp 277 240 287 252)" = 0 ] || { echo "Escort is checked in the group menu"; exit 1; }
+  ;;
+sizes640 | sizes1024)
+  case $case in sizes640) mode=0 W=640 H=480 ;; *) mode=2 W=1024 H=768 ;; esac
+  # A click at T on the design screen's (X, Y), scaled to the screen.
+  at() { click "$1" $(($2 * W / 800)) $(($3 * H / 600)); }
+  # Pixels that differ between two screenshots: "IN OUT MAP FIRST": inside the side column
+  # (486-782 x 104-536 of the design screen), outside it, the map and the status line (FIRST the
+  # first of those), and inside the map.
+  changes() {
+    paste -d' ' <(tail -c +55 "$1" | od -An -tu1 -v -w$((3 * W))) <(tail -c +55 "$2" | od -An -tu1 -v -w$((3 * W))) |
+      awk -v w=$W -v h=$H '{ y = h - NR; dy = y * 600 / h
+        for (x = 0; x < w; ++x) {
+          i = 3 * x; if ($(i + 1) == $(i + 3 * w + 1) && $(i + 2) == $(i + 3 * w + 2) && $(i + 3) == $(i + 3 * w + 3)) continue
+          dx = x * 800 / w
+          if (dx >= 486 && dx <= 782 && dy >= 104 && dy <= 536) ++inside
+          else if (dx >= 18 && dx <= 458 && dy >= 83 && dy <= 522) ++map
+          else if (!(dx >= 30 && dx <= 445 && dy >= 530 && dy <= 560)) { if (!out++) first = x "," y }
+        } } END { print inside + 0, out + 0, map + 0, (out ? first : "-") }'
+  }
+  # "X Y" on the text of the tree's last row: the last band of rows with 8 or more dark pixels (more
+  # than the tree's dotted lines give, fewer than a frame line across it) in 505-773 x 142-500 of
+  # the design screen, at its last dark pixel.
+  last_row() {
+    tail -c +55 "$1" | od -An -tu1 -v -w$((3 * W)) | awk -v w=$W -v h=$H '{ y = h - NR; dy = y * 600 / h
+        if (dy < 142 || dy > 500) next
+        n = 0
+        for (x = int(505 * w / 800); x <= int(773 * w / 800); ++x) { i = 3 * x
+          if ($(i + 1) < 80 && $(i + 2) < 80 && $(i + 3) < 80) { ++n; right = x } }
+        if (n >= 8 && n < 200 * w / 800) far[y] = right }
+      END {
+        for (y = 0; y < h; ++y)
+          if (y in far) { if (!inband) { top = y; last = -1 } inband = 1; if (far[y] > last) last = far[y]; bottom = y }
+          else if (inband) { inband = 0; x = last - 2; mid = int((top + bottom) / 2) }
+        if (x) print x, mid }'
+  }
+  size() { "$bin/Velmora" -modeID $mode "$@" --fixed-step 50 --dump-dir D --editor-log >out.txt 2>err.txt; }
+  # The tree, its Groups and Goals views, then the first platform chosen with Tab.
+  { echo "800 key D"; at 1000 572 517; echo "1500 key D"; at 1700 635 517; echo "2200 key D"; at 2400 515 517
+    echo "2700 key Tab"; echo "3200 key D"; } >events.txt
+  size --screen 10 --editor-open Keldran.ms --frames 70 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^editor select 1$' out.txt || { echo "Tab selected no platform:"; cat out.txt; exit 1; }
+  for shot in 1500:groups:0 2200:goals:0 3200:platform:-1; do
+    IFS=: read -r t view mapped <<<"$shot"
+    read -r inside out map first < <(changes dump00000800.bmp "dump0000$t.bmp")
+    [ "$inside" -gt 1000 ] && [ "$out" = 0 ] || { echo "the $view view: $inside pixels in the column, $out outside (first at $first)"; exit 1; }
+    [ "$mapped" != 0 ] || [ "$map" = 0 ] || { echo "the $view view changes $map pixels of the map"; exit 1; }
+  done
+  # The tree's last row, Goal 3, clicked where it is drawn: its goal panel.
+  read -r x y < <(last_row dump00000800.bmp)
+  mv dump00000800.bmp tree.bmp
+  { click 800 "${x:-0}" "${y:-0}"; echo "1300 key D"; } >events.txt
+  size --screen 10 --editor-open Keldran.ms --frames 30 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^editor select 16$' out.txt || { echo "the click at $x,$y on the tree's last row selected no Goal 3:"; cat out.txt; exit 1; }
+  read -r inside out map first < <(changes tree.bmp dump00001300.bmp)
+  [ "$inside" -gt 1000 ] && [ "$out" = 0 ] || { echo "the goal panel: $inside pixels in the column, $out outside (first at $first)"; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
