@@ -85,7 +85,11 @@ int32_t GetEntityDefaultPoints(const GameDatabase& db, int32_t entityRecord)
 std::string FormatClassTitle(const ClassRecord& cls)
 {
     const std::string name = Text(cls.name, sizeof cls.name);
-    const std::string designation = Text(cls.designation, sizeof cls.designation);
+    std::string designation = Text(cls.designation, sizeof cls.designation);
+    // A designation ends in the hyphen a ship's hull number follows ("FF-" of "Lenna FF-15"); a
+    // class has no hull number.
+    if (!designation.empty() && designation.back() == '-')
+        designation.pop_back();
     return designation.empty() ? name : name + " " + designation;
 }
 

@@ -18,7 +18,8 @@ int32_t GetEntityClassIndex(const GameDatabase& db, int32_t entityRecord);
 const char* GetEntityClassDesignation(const GameDatabase& db, int32_t entityRecord);
 int32_t GetEntityDefaultPoints(const GameDatabase& db, int32_t entityRecord);
 
-// "%s %s" of class name and designation, or the name alone.
+// "%s %s" of class name and designation (without the hyphen a hull number would follow), or the
+// name alone.
 std::string FormatClassTitle(const ClassRecord& cls);
 // "%s %s%d" with a hull number above 0, "%s %s" with a designation that does not begin with a
 // blank, else the entity's name.

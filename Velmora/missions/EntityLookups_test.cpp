@@ -75,7 +75,9 @@ TEST_F(EntityLookupsTest, DisplayNamesFollowHullNumberAndDesignation)
     EXPECT_STREQ(GetEntityDisplayName(db, 100), "Haldor SSK-21");
     EXPECT_STREQ(GetEntityDisplayName(db, 200), "Brenn FF");
     EXPECT_STREQ(GetEntityDisplayName(db, 201), "Skiff");
-    EXPECT_STREQ(GetEntityClassText(db, 100), "Haldor SSK-");
+    // A class drops the hyphen its ships' hull numbers follow; a ship keeps it.
+    EXPECT_STREQ(GetEntityClassText(db, 100), "Haldor SSK");
+    EXPECT_STREQ(GetEntityClassText(db, 200), "Brenn FF");
     EXPECT_STREQ(GetEntityClassText(db, 201), "Skiff");
     EXPECT_STREQ(GetEntityCountryName(db, 100), "Veltmark");
     EXPECT_EQ(GetEntityCountryName(db, -2), nullptr);
@@ -223,7 +225,7 @@ TEST_F(EntityLookupsTest, ListFillersOfferClassesAndEntities)
     EXPECT_EQ(classes.items.size(), 3u);
     FillClassList(db, classes, 0, 1, false);
     ASSERT_EQ(classes.items.size(), 1u);
-    EXPECT_EQ(classes.items[0].first, "Haldor SSK-");
+    EXPECT_EQ(classes.items[0].first, "Haldor SSK");
     FillEntityListForClass(db, classes, entities, false);
     EXPECT_TRUE(entities.items.empty());
     classes.selected = classes.items[0].second;
