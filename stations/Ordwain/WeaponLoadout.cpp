@@ -211,10 +211,24 @@ void WeaponLoadout::Activate(std::vector<_Action>& out)
     BuildStores();
     _Action& font = Push(out, DLLACTION_LOADFONT, -1, reinterpret_cast<intptr_t>("dicotbold_font.bmp"));
     font.data = reinterpret_cast<intptr_t>("fonts");
-    Push(out, DLLACTION_SELECTPANEL, kTubeTab, 0);
+    ShowPanel(kTubeTab, out);
     // The tab shown is the tube tab: its button stands pressed (the host built the buttons after
     // the start's own choice of it).
     SelectTabButton(kTubeTabButton, out);
+}
+
+void WeaponLoadout::ShowPanel(int32_t panel, std::vector<_Action>& out)
+{
+    Push(out, DLLACTION_SELECTPANEL, panel, 0);
+    // The panel reveals every row it has; the rows of launchers this boat lacks go again.
+    const int32_t tab = panel == kVlsTab ? 0 : panel == kTubeTab ? 1 : panel == kCmTab ? 2 : -1;
+    for (int32_t row = 0; tab >= 0 && row < static_cast<int32_t>(m_rowStation.size()); ++row) {
+        if (TabOf(row) != tab || m_rowStation[row] >= 0)
+            continue;
+        for (int32_t id : {ComboIdOf(row), CellLampOf(row), BoxLampOf(row)})
+            if (id >= 0)
+                Push(out, DLLACTION_CONCEAL, id);
+    }
 }
 
 void WeaponLoadout::SelectTabButton(int32_t button, std::vector<_Action>& out)
@@ -430,7 +444,7 @@ void WeaponLoadout::Message(int32_t id, intptr_t value, std::vector<_Action>& ou
         ChangeStored(1, id - kMore1, true, out);
     } else if (id >= kTubeTabButton && id <= kCmTabButton) {
         const int32_t panels[4] = {kTubeTab, kVlsTab, kStoresTab, kCmTab};
-        Push(out, DLLACTION_SELECTPANEL, panels[id - kTubeTabButton], 0);
+        ShowPanel(panels[id - kTubeTabButton], out);
         if (id == kStoresTabButton)
             BuildStores();
     }

@@ -109,6 +109,8 @@ private:
     bool ReadWidget(int32_t id, int32_t operation, _Action& a);
     SaveStreamInterface* AskDocument();
     void SelectTabButton(int32_t button, std::vector<_Action>& out);
+    // A tab's panel, without the rows of launchers the boat lacks.
+    void ShowPanel(int32_t panel, std::vector<_Action>& out);
     void FillCombos();
     void ShowLoadout(std::vector<_Action>& out);
     void ShowDescription(int32_t box, int32_t weaponId);

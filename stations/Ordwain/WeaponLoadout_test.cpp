@@ -253,6 +253,44 @@ TEST_F(LoadoutTest, ActivationShowsTheTubeTabWithItsButtonPressed)
     EXPECT_TRUE(button) << "the tube tab's button (the radio group's first) is chosen";
 }
 
+// The sample boat has six launch cells of twelve, all eight tubes and both launchers: a tab shown
+// hides the rows, and their lamps, of the launchers it lacks, after the panel revealed them.
+TEST_F(LoadoutTest, ATabHidesTheRowsOfLaunchersTheBoatLacks)
+{
+    std::set<int32_t> absentCells;
+    for (int32_t row = 6; row < kVlsRows; ++row)
+        absentCells.insert({ComboIdOf(row), CellLampOf(row), BoxLampOf(row)});
+    struct Case {
+        const char* what;
+        int32_t button, panel;
+        std::set<int32_t> hidden;
+    };
+    const Case cases[] = {
+        {"launch cells", kVlsTabButton, kVlsTab, absentCells},
+        {"tubes", kTubeTabButton, kTubeTab, {}},
+        {"countermeasure launchers", kCmTabButton, kCmTab, {}},
+        {"stores", kStoresTabButton, kStoresTab, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<_Action> out = Send(c.button);
+        ASSERT_FALSE(out.empty()) << c.what;
+        EXPECT_EQ(out[0].code, DLLACTION_SELECTPANEL) << c.what;
+        EXPECT_EQ(out[0].target, c.panel) << c.what;
+        std::set<int32_t> hidden;
+        for (size_t i = 1; i < out.size(); ++i)
+            if (out[i].code == DLLACTION_CONCEAL)
+                hidden.insert(out[i].target);
+        EXPECT_EQ(hidden, c.hidden) << c.what;
+    }
+    // Each activation shows the tube tab, whose rows are all there.
+    std::vector<_Action> out;
+    loadout.Deactivate(out);
+    out.clear();
+    loadout.Activate(out);
+    for (const _Action& a : out)
+        EXPECT_NE(a.code, DLLACTION_CONCEAL) << a.target;
+}
+
 TEST_F(LoadoutTest, ArrowsStopAtZeroAndAtTheRoomsCapacity)
 {
     // The decoy locker: eight of 25. Left arrows take them out one by one until none is left.
