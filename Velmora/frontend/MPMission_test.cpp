@@ -316,7 +316,7 @@ TEST_F(ClientSelection, ListsTheHostsChoiceAloneAndKeepsAnotherPlayersBoat)
     EXPECT_EQ(FrontEndScenario()->seed, 41) << "the host's seed: the choice is not loaded again";
 
     ASSERT_EQ(selection->drivables->GetItemCount(), 2);
-    // A boat's item is "NAME (CLASS)"; a claim adds "  (PLAYER)".
+    // A boat's item is numbered ("Controllable Sub #1"); a claim adds "  (PLAYER)".
     EXPECT_NE(DrivableText(0).find("(Alda)"), std::string::npos) << DrivableText(0);
     EXPECT_EQ(DrivableText(1).find("  ("), std::string::npos) << DrivableText(1);
     ASSERT_NE(selection->drivables->list, nullptr);

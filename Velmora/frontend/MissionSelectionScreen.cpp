@@ -160,39 +160,21 @@ const char* StringFormat(int32_t textId, int32_t strings, const char* builtIn)
 
 } // namespace
 
-std::string DrivableLabel(const GameDatabase* database, int32_t number, int32_t value, const char* uniqueName, const std::string& player)
+std::string DrivableLabel(int32_t number, int32_t value, const std::string& player)
 {
-    // The boat by its name and class, as the class box lists it: the database's name of the
-    // record it sails as (the class chosen for it, once one is), else the mission's.
-    std::string name, className;
-    const EntityRecord* entity = nullptr;
-    if (database && database->FindEntityIndex(std::abs(static_cast<int32_t>(static_cast<int16_t>(value))), &entity) >= 0 && entity) {
-        name.assign(entity->name, strnlen(entity->name, sizeof entity->name));
-        if (const ClassRecord* cls = database->GetClassRecord(entity->classLink))
-            className.assign(cls->name, strnlen(cls->name, sizeof cls->name));
+    // The boat box numbers the boats; the class box names the boat each sails as.
+    const bool open = (value & 0x8000) != 0;
+    const char* format = SelectionText(open ? 1410 : 1411);
+    const char* at = std::strstr(format, "%d");
+    char label[128];
+    // The catalog's text is a format for the number alone.
+    if (at && std::strchr(format, '%') == at && !std::strchr(at + 1, '%')) {
+        std::snprintf(label, sizeof label, format, number);
+        // A player's name is a peer's text: appended, never a format.
+        return player.empty() ? std::string(label) : std::string(label) + " (" + player + ")";
     }
-    if (name.empty() && uniqueName)
-        name.assign(uniqueName, strnlen(uniqueName, 60));
-    std::string text = value < 0 ? "* " : "";
-    if (name.empty()) {
-        // Nothing names it: the numbered label.
-        char label[128];
-        const char* format = value < 0 ? SelectionText(1410) : SelectionText(1411);
-        if (*format && std::strstr(format, "%d") && !std::strchr(std::strstr(format, "%d") + 1, '%'))
-            std::snprintf(label, sizeof label, format, number);
-        else
-            std::snprintf(label, sizeof label, value < 0 ? "* Controllable Sub #%d" : "Controllable Sub #%d", number);
-        text = label;
-    } else if (className.empty()) {
-        text += name;
-    } else {
-        char label[160];
-        std::snprintf(label, sizeof label, StringFormat(1350, 2, "%s (%s)"), name.c_str(), className.substr(0, 40).c_str());
-        text += label;
-    }
-    if (!player.empty())
-        text += "  (" + player + ")";
-    return text;
+    std::snprintf(label, sizeof label, open ? "* Controllable Sub #%d" : "Controllable Sub #%d", number);
+    return player.empty() ? std::string(label) : std::string(label) + "  (" + player + ")";
 }
 
 namespace {
@@ -610,7 +592,7 @@ void MissionSelectionScreen::SelectSavedGame(const std::string& fileName)
     SetDescription(description, text.c_str());
     if (!header.subTitle.empty())
         SetDescription(subDescription, header.subTitle.c_str());
-    const std::string label = DrivableLabel(FrontEndDatabase(), 1, std::abs(header.value), nullptr, {});
+    const std::string label = DrivableLabel(1, std::abs(header.value), {});
     drivables->AddItem(label.c_str(), nullptr, 0, 0, 0, DrivableData(header.entityId, header.value));
     drivables->SelectItem(0);
     drivables->Enable(0);
@@ -638,7 +620,7 @@ void MissionSelectionScreen::FillDrivableList(int32_t entityId, int32_t value)
         }
         if (e->player && e->player->choice != 0)
             v = -v;
-        const std::string label = DrivableLabel(FrontEndDatabase(), static_cast<int32_t>(i + 1), v, e->uniqueName, {});
+        const std::string label = DrivableLabel(static_cast<int32_t>(i + 1), v, {});
         drivables->AddItem(label.c_str(), nullptr, 0, 0, 0, DrivableData(e->hullId, v));
     }
     if (!list.empty()) {
@@ -712,7 +694,7 @@ void MissionSelectionScreen::MarkPlayerClaims(const MPPlayerList& players)
         const int32_t index = static_cast<int32_t>(i);
         const int32_t own = static_cast<int16_t>(drivables->GetItemData(index) & 0xFFFF);
         const ClaimMark mark = MarkForDrivable(list[i]->hullId, own, players, session->LocalPlayer());
-        const std::string label = DrivableLabel(FrontEndDatabase(), index + 1, mark.value, list[i]->uniqueName, mark.name);
+        const std::string label = DrivableLabel(index + 1, mark.value, mark.name);
         drivables->SetItemData(index, DrivableData(list[i]->hullId, mark.value));
         if (drivables->list) {
             drivables->list->SetItemText(index, label.c_str());
@@ -780,12 +762,6 @@ void MissionSelectionScreen::ChooseClass()
     if (!record || !data || !ClassChoosable(data))
         return;
     drivables->SetItemData(index, DrivableData(DrivableHull(data), -record));
-    // The boat's item names the boat of the class now chosen.
-    if (drivables->list && g_selected && static_cast<size_t>(index) < g_selected->scenario->drivable.size()) {
-        const std::string label = DrivableLabel(FrontEndDatabase(), index + 1, -record, g_selected->scenario->drivable[static_cast<size_t>(index)]->uniqueName, {});
-        drivables->list->SetItemText(index, label.c_str());
-        drivables->SelectItem(index);
-    }
     ShowPlatform(index);
 }
 

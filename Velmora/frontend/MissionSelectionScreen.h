@@ -78,11 +78,9 @@ private:
     void SetDescription(TextBox* box, const char* text);
 };
 
-class GameDatabase;
-// A drivable boat's item in the boat box: "NAME (CLASS)" (text 1350) of the database record its
-// value names (negative while its class may be chosen, then marked "* "), else the mission's name
-// for it, else the numbered label (texts 1410 and 1411); a claiming player's name after it.
-std::string DrivableLabel(const GameDatabase* database, int32_t number, int32_t value, const char* uniqueName, const std::string& player);
+// A drivable boat's item in the boat box: numbered (text 1410 while its class may be chosen, its
+// value then negative, else text 1411), with the name of the player who claimed it.
+std::string DrivableLabel(int32_t number, int32_t value, const std::string& player);
 
 // The mission the selection loaded, handed to the mission start with OK.
 ScenarioManager* FrontEndScenario();

@@ -1,39 +1,69 @@
-// The mission selection's boat box: each boat by its name and class.
+// The mission selection's boat box: each boat numbered, starred while its class is open, and the
+// player who claimed it.
 #include "Velmora/frontend/MissionSelectionScreen.h"
 
 #include <gtest/gtest.h>
 
-#include "Velmora/db/GameDatabase.h"
-#include "platform/Paths.h"
+#include <fstream>
+#include <vector>
+
+#include "Velmora/shell/TextCatalog.h"
+#include "Velmora/shell/TextLookup.h"
 
 namespace {
 
-TEST(DrivableLabel, NamesTheBoatAndItsClass)
+struct LabelCase {
+    const char* what;
+    int32_t value;
+    const char* player;
+    const char* label;
+};
+
+void ExpectLabels(const std::vector<LabelCase>& cases)
 {
-    GameDatabase db;
-    db.SetErrorCallback([](int32_t, int32_t, const char*, int32_t, const char*, int32_t) {});
-    ASSERT_TRUE(db.Load(platform::JoinPath(VELMORA_BINARY_DIR, "sample").c_str()));
-    struct Case {
-        const char* what;
-        const GameDatabase* database;
-        int32_t value;
-        const char* uniqueName;
-        const char* player;
-        const char* label;
-    };
-    // The sample's SSX9 class holds the Haldor (100) and the Sable (101).
-    const Case cases[] = {
-        {"a boat of its mission's class", &db, 100, "Haldor", "", "Haldor (SSX9)"},
-        {"the class chosen, not the mission's name", &db, 101, "Haldor", "", "Sable (SSX9)"},
-        {"a class still open", &db, -100, "Haldor", "", "* Haldor (SSX9)"},
-        {"a claim", &db, 101, "Haldor", "Mira", "Sable (SSX9)  (Mira)"},
-        {"a record the database lacks", &db, 4321, "Varn", "", "Varn"},
-        {"no database", nullptr, 100, "Haldor", "", "Haldor"},
-        {"nothing names it", &db, 4321, nullptr, "", "Controllable Sub #2"},
-        {"nothing names it, class open", nullptr, -4321, "", "Mira", "* Controllable Sub #2  (Mira)"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DrivableLabel(c.database, 2, c.value, c.uniqueName, c.player), c.label) << c.what;
+    for (const LabelCase& c : cases)
+        EXPECT_EQ(DrivableLabel(2, c.value, c.player), c.label) << c.what;
+}
+
+void WriteCatalog(const char* source)
+{
+    std::vector<uint8_t> catalog;
+    ASSERT_TRUE(CompileTextCatalog(source, catalog, nullptr));
+    std::ofstream("SelectionTexts.cat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
+    FreeTextLibrary();
+    ASSERT_TRUE(LoadTextLibrary("SelectionTexts.dll"));
+}
+
+TEST(DrivableLabel, NumbersTheBoatsWithTheBuiltInTexts)
+{
+    FreeTextLibrary();
+    // The sample's SSX9 class holds the Haldor (100) and the Sable (101): neither names the boat.
+    ExpectLabels({
+        {"a boat of a fixed class", 100, "", "Controllable Sub #2"},
+        {"another record, the same label", 101, "", "Controllable Sub #2"},
+        {"a class still open", -100, "", "* Controllable Sub #2"},
+        {"a claim", 101, "Mira", "Controllable Sub #2  (Mira)"},
+        {"a claim of an open class", -4321, "Mira", "* Controllable Sub #2  (Mira)"},
+        {"a player's name is no format", 100, "%s%n", "Controllable Sub #2  (%s%n)"},
+    });
+}
+
+TEST(DrivableLabel, TakesTheCatalogsTextsWhenTheyFormatTheNumberAlone)
+{
+    WriteCatalog("1410 \"* Boat %d\"\n1411 \"Boat %d\"\n");
+    ExpectLabels({
+        {"the catalog's text", 100, "", "Boat 2"},
+        {"the catalog's open text", -100, "", "* Boat 2"},
+        {"a claim after the catalog's text", 100, "Mira", "Boat 2 (Mira)"},
+    });
+    // Texts that would take other arguments than the number: the built-in ones.
+    WriteCatalog("1410 \"* Boat %s\"\n1411 \"Boat %d of %d\"\n");
+    ExpectLabels({
+        {"a text with a string conversion", -100, "", "* Controllable Sub #2"},
+        {"a text with two numbers", 100, "", "Controllable Sub #2"},
+    });
+    FreeTextLibrary();
 }
 
 } // namespace
