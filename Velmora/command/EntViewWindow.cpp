@@ -42,12 +42,7 @@ int32_t BoundCommand(intptr_t keyData, bool down)
     const HotkeyTable* hotkeys = ContainerHotkeys();
     if (!hotkeys)
         return 0;
-    auto* table = const_cast<HotkeyTable*>(hotkeys);
-    table->TrackAltKey(keyData, down);
-    if (!down)
-        return 0;
-    const int32_t row = table->FindKey(table->MakeKeyCode(keyData, nullptr, nullptr, nullptr), HotkeyTable::kAllTables);
-    return row < 0 ? 0 : table->GetCommandId(row);
+    return const_cast<HotkeyTable*>(hotkeys)->BoundCommand(keyData, down);
 }
 
 } // namespace

@@ -319,11 +319,8 @@ int32_t ReplayScreen::KeyToMap(int32_t, intptr_t keyData, bool down)
     HotkeyTable* table = Shell().hotkeys;
     if (!table)
         return 0;
-    table->TrackAltKey(keyData, down);
-    if (!down)
-        return 0;
-    const int32_t row = table->FindKey(table->MakeKeyCode(keyData, nullptr, nullptr, nullptr), HotkeyTable::kAllTables);
-    return row >= 0 ? PassToMap(table->GetCommandId(row)) : 0;
+    const int32_t command = table->BoundCommand(keyData, down);
+    return command ? PassToMap(command) : 0;
 }
 
 int32_t ReplayScreen::WMKeyDown(int32_t virtualKey, intptr_t keyData) { return KeyToMap(virtualKey, keyData, true); }

@@ -1272,11 +1272,7 @@ int32_t MissionEditor::KeyCommand(intptr_t keyData, bool down)
     HotkeyTable* keys = m_services.hotkeys;
     if (!keys)
         return 0;
-    keys->TrackAltKey(keyData, down);
-    if (!down)
-        return 0;
-    const int32_t row = keys->FindKey(keys->MakeKeyCode(keyData, nullptr, nullptr, nullptr), HotkeyTable::kAllTables);
-    if (row < 0 || keys->GetCommandId(row) != kReferenceKey)
+    if (keys->BoundCommand(keyData, down) != kReferenceKey)
         return 0;
     m_document->ShowReference(true);
     return 1;

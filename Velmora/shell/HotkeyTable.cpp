@@ -181,6 +181,15 @@ void HotkeyTable::TrackAltKey(intptr_t lParam, bool down)
         m_leftAlt = down;
 }
 
+int32_t HotkeyTable::BoundCommand(intptr_t lParam, bool down)
+{
+    TrackAltKey(lParam, down);
+    if (!down)
+        return 0;
+    const int32_t row = FindKey(MakeKeyCode(lParam, nullptr, nullptr, nullptr), kAllTables);
+    return row < 0 ? 0 : GetCommandId(row);
+}
+
 void HotkeyTable::GetKeyName(int32_t keyCode, char* buffer, int32_t size, bool longForm) const
 {
     if (!buffer || size <= 0)

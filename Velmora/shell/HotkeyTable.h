@@ -44,6 +44,9 @@ public:
     // or null to read the key's state from the window layer.
     int32_t MakeKeyCode(intptr_t lParam, const uint8_t* shift, const uint8_t* ctrl, const uint8_t* alt) const;
     void TrackAltKey(intptr_t lParam, bool down);
+    // The command a key message calls in any table, tracking Alt first; 0 for a key up or an
+    // unbound key.
+    int32_t BoundCommand(intptr_t lParam, bool down);
     static int32_t ModifierBase(bool shift, bool ctrl, bool alt);
     int32_t ModifierBaseGerman(bool shift, bool ctrl) const;
     // The display name of a key code: modifier names, then the key's own name.

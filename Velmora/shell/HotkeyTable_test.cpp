@@ -81,6 +81,26 @@ TEST(Hotkeys, FindKeyAnswersTheFirstRowInTableOrder)
     EXPECT_EQ(table.FindKey(32, 4), 13) << "an edit that is not applied changes nothing";
 }
 
+TEST(Hotkeys, AKeyMessageCallsItsBoundCommandOnlyWhenDown)
+{
+    HotkeyTable table;
+    ASSERT_EQ(table.FindKey(100, 4), -1);
+    const struct {
+        int32_t scanCode;
+        bool down;
+        int32_t command;
+    } cases[] = {{32, true, 1085}, {32, false, 0}, {100, true, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(table.BoundCommand(KeyData(c.scanCode, false), c.down), c.command) << c.scanCode << (c.down ? " down" : " up");
+
+    // The Alt keys are tracked through it, bound or not.
+    HotkeyTable german(true);
+    EXPECT_EQ(german.BoundCommand(KeyData(56, true), true), 0);
+    EXPECT_EQ(german.MakeKeyCode(KeyData(16, false), &kUp, &kUp, &kUp), 8016);
+    german.BoundCommand(KeyData(56, true), false);
+    EXPECT_EQ(german.MakeKeyCode(KeyData(16, false), &kUp, &kUp, &kUp), 16);
+}
+
 TEST(Hotkeys, EditsApplyToTheLiveTablesAndTheirStrings)
 {
     HotkeyTable table;
