@@ -160,7 +160,7 @@ TEST(MppeerSession, TwoPeersMeetChatAndReadyUp)
     EXPECT_EQ(host.Lines("hosting ")[0], "hosting " + host.Port() + " 127.0.0.1");
     Peer client("client", JoinArgs(host.Port(), "Brisk"), "wait-players 2\nchat hello host\nready 1\nchat ready\nwait-lost\nquit\n");
     ASSERT_TRUE(client.WaitFor("connected 1", 5000)) << client.Text();
-    EXPECT_TRUE(client.Has("local 2"));
+    EXPECT_TRUE(client.WaitFor("local 2", 2000)) << client.Text(); // its own line, written just after
     ASSERT_TRUE(host.WaitFor("chat 2 \"hello host\"", 5000)) << host.Text();
     ASSERT_TRUE(client.WaitFor("chat 1 \"welcome aboard\"", 5000)) << client.Text();
     ASSERT_TRUE(client.WaitFor("player 2 1 4 255 0 \"Brisk\"", 5000)) << client.Text();
