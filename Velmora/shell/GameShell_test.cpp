@@ -148,6 +148,33 @@ TEST_F(ShellTest, ScreensByNumber)
     EXPECT_FALSE(DestroyScreen(24));
 }
 
+// Off 800 x 600 every screen but the five that lay themselves out by the display's size is a
+// scaled window, from its creation on, so the widgets it makes on its first load are scaled too.
+TEST_F(ShellTest, ScaledScreensOffTheDesignSize)
+{
+    const struct {
+        int32_t modeId;
+        bool off;
+    } modes[] = {{0, true}, {1, false}, {2, true}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.modeId);
+        Shell().modeId = m.modeId;
+        ASSERT_TRUE(CreateScreen(kScreenMainMenu, nullptr));
+        ASSERT_TRUE(CreateScreen(kScreenProgress, nullptr));
+        EXPECT_EQ(GetScreen(kScreenMainMenu)->scaled, 0);
+        EXPECT_EQ(GetScreen(kScreenProgress)->scaled, m.off ? 1 : 0);
+        for (int32_t number : std::initializer_list<int32_t>{kScreenLogo, kScreenIntroMovie, kScreenMainMenu, kScreenNavigation,
+                                                             kScreenEntView, kScreenCount, -1})
+            EXPECT_FALSE(ScaledScreen(number)) << number;
+        for (int32_t number : {kScreenLogBook, kScreenOptions, kScreenMissionSelect, kScreenMissionEditor, kScreenMultiplayer,
+                               kScreenGameContainer, kScreenTextBrief, kScreenProgress, kScreenReference, kScreenCredits})
+            EXPECT_EQ(ScaledScreen(number), m.off) << number;
+        DestroyScreen(kScreenMainMenu);
+        DestroyScreen(kScreenProgress);
+    }
+    SetDesignScale(1, 1, 1, 1);
+}
+
 TEST_F(ShellTest, LogoClicksAndKeys)
 {
     layer.Serve("verdigits.bmp", [](TestLayer& l) { return l.Filled(16, 274, 16, 0); });

@@ -18,6 +18,14 @@ int32_t g_logoNext = kScreenMainMenu;
 
 bool InRange(int32_t number) { return number >= 0 && number < kScreenCount; }
 
+// The logo, the intro movie, the main menu, the chart and the entity viewer lay themselves out by
+// the display's size; every other screen is drawn in design coordinates and scaled.
+bool LaidOutBySize(int32_t number)
+{
+    return number == kScreenLogo || number == kScreenIntroMovie || number == kScreenMainMenu || number == kScreenNavigation ||
+           number == kScreenEntView;
+}
+
 void SetLayerCursor(const char* name, bool notify)
 {
     if (GxLayer3Base* layer = GetGraphicsContext())
@@ -45,6 +53,9 @@ bool CreateScreen(int32_t number, BaseWindow* parent)
     BaseWindow* screen = g_factory(number, owner, mode.width, mode.height);
     if (!screen)
         return false;
+    // Set before the screen first loads: the widgets it makes then place themselves and load their
+    // pictures scaled.
+    screen->scaled = ScaledScreen(number) ? 1 : 0;
     if (owner)
         owner->AddOverlay(screen);
     g_screens[number] = screen;
@@ -89,6 +100,13 @@ void ShowScreen(int32_t number, bool notifyCursor)
             SetFocusWindow(screen);
     }
     SetLayerCursor("arrow.bmp", notifyCursor);
+}
+
+bool ScaledScreen(int32_t number)
+{
+    int32_t xn = 1, xd = 1, yn = 1, yd = 1;
+    GetDesignScale(&xn, &xd, &yn, &yd);
+    return InRange(number) && !LaidOutBySize(number) && (xn != xd || yn != yd);
 }
 
 BaseWindow* GetScreen(int32_t number) { return InRange(number) ? g_screens[number] : nullptr; }

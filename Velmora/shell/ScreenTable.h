@@ -42,6 +42,9 @@ bool DestroyScreen(int32_t number);
 // Creates the screen when missing and attaches it: 3, 4 and 7 as the root's pop-up with the
 // focus, the others to their parent. A number without a screen keeps the current one.
 void ShowScreen(int32_t number, bool notifyCursor);
+// Whether the screen of a number is a scaled window under the design scale set now: every screen
+// but 0, 2, 3, 16 and 17, in every display mode but 800 x 600.
+bool ScaledScreen(int32_t number);
 BaseWindow* GetScreen(int32_t number);
 int32_t CurrentScreen();
 // The screen that follows the logo: the main menu (3) unless the start sets the intro movie or,
