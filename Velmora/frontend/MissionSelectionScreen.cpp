@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <tuple>
 
 #include "Pravel/ComboBox.h"
 #include "Pravel/ControlBitmap.h"
@@ -216,14 +215,7 @@ void MissionSelectionScreen::loadMemObjects()
     archive.SetArchiveDirectory(layer->Services().graphicsFolder.c_str());
     archive.SelectArchive("mis_sel");
     if (!scenarioList) {
-        auto at = [](int32_t x, int32_t y) {
-            ScaleToScreen(&x, &y, nullptr);
-            return std::pair<int32_t, int32_t>(x, y);
-        };
-        auto size = [](int32_t w, int32_t h) {
-            ScaleToScreen(&w, &h, nullptr);
-            return std::pair<int32_t, int32_t>(w, h);
-        };
+        // Design places: under the scaled screen each widget scales its place and pictures itself.
         struct ButtonSpec {
             int32_t id, x, y;
             const char* bitmap;
@@ -232,47 +224,30 @@ void MissionSelectionScreen::loadMemObjects()
                                     {kSaved, 30, 225, "Missions_SAVED_x030y225.bmp"},   {kOk, 640, 550, "Missions_OK_x640y550.bmp"},
                                     {kCancel, 495, 550, "Missions_Cancel_x495y550.bmp"}};
         for (size_t i = 0; i < std::size(specs); ++i) {
-            const auto [x, y] = at(specs[i].x, specs[i].y);
-            const auto [w, h] = size(120, 40);
-            auto* b = new SimpleButton(this, specs[i].id, x, y, w, h, specs[i].bitmap, 2, SimpleButton::kPush);
+            auto* b = new SimpleButton(this, specs[i].id, specs[i].x, specs[i].y, 120, 40, specs[i].bitmap, 2, SimpleButton::kPush);
             b->SetCursorBitmap("hand.bmp");
             if (i < 3)
                 modeButtons[i] = b;
         }
-        auto [lx, ly] = at(155, listY);
-        auto [lw, lh] = size(300, listHeight);
-        scenarioList = new MissionList(this, kScenarioList, lx, ly, lw, lh);
-        std::tie(lx, ly) = at(155, 85);
-        std::tie(lw, lh) = size(300, 110);
-        campaignList = new MissionList(this, kCampaignList, lx, ly, lw, lh);
-        std::tie(lx, ly) = at(155, 455);
-        std::tie(lw, lh) = size(300, 80);
-        description = new SharedSkinTextBox(this, kDescription, lx, ly, lw, lh, nullptr, GetDefaultFont(), 1, RedTextBar());
+        scenarioList = new MissionList(this, kScenarioList, 155, listY, 300, listHeight);
+        campaignList = new MissionList(this, kCampaignList, 155, 85, 300, 110);
+        description = new SharedSkinTextBox(this, kDescription, 155, 455, 300, 80, nullptr, GetDefaultFont(), 1, RedTextBar());
         description->SetTextColor(kPale);
-        std::tie(lx, ly) = at(485, 455);
-        std::tie(lw, lh) = size(285, 80);
-        subDescription = new SharedSkinTextBox(this, kSubDescription, lx, ly, lw, lh, nullptr, GetDefaultFont(), 1, RedTextBar());
+        subDescription = new SharedSkinTextBox(this, kSubDescription, 485, 455, 285, 80, nullptr, GetDefaultFont(), 1, RedTextBar());
         subDescription->SetTextColor(kPale);
-        std::tie(lx, ly) = at(486, 185);
-        std::tie(lw, lh) = size(285, 22);
-        drivables = new SharedSkinComboBox(this, kDrivables, 0x50200103, lx, ly, lw, lh, 148, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
+        drivables = new SharedSkinComboBox(this, kDrivables, 0x50200103, 486, 185, 285, 22, 148, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
         drivables->SetTextColor(kPale);
         drivables->SetTransparent();
         drivables->SetBorderColor(181);
         drivables->SetListBorder(1, 181);
-        std::tie(lx, ly) = at(486, 210);
-        classes = new SharedSkinComboBox(this, kClasses, 0x50200103, lx, ly, lw, lh, 148, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
+        classes = new SharedSkinComboBox(this, kClasses, 0x50200103, 486, 210, 285, 22, 148, nullptr, GetDefaultFont(), "cbbutton.bmp", 20, 0);
         classes->SetTextColor(kPale);
         classes->SetTransparent();
         classes->SetBorderColor(181);
         classes->SetListBorder(1, 181);
         FillClassList();
-        std::tie(lx, ly) = at(615, 260);
-        std::tie(lw, lh) = size(145, 145);
-        missionPicture = new ImageBox(this, kMissionPicture, lx, ly, lw, lh, 0);
-        std::tie(lx, ly) = at(486, 86);
-        std::tie(lw, lh) = size(283, 94);
-        subPicture = new ImageBox(this, kSubPicture, lx, ly, lw, lh, 0);
+        missionPicture = new ImageBox(this, kMissionPicture, 615, 260, 145, 145, 1);
+        subPicture = new ImageBox(this, kSubPicture, 486, 86, 283, 94, 1);
     }
     if (m_classPictures.empty())
         LoadClassPictures();

@@ -8,7 +8,10 @@
 # dropdowns (every drop-down of the editor's ship, aircraft and building panels and of the
 # aircraft alert dialog, opened: its list's top row is its box's bottom row),
 # mainsizes640, mainsizes800, mainsizes1024 (the main menu at that size: no control reaches past
-# the screen's edges, so none touches them).
+# the screen's edges, so none touches them), selsizes640, selsizes1024 (Single mission at that
+# size: each button and drop button of the selection screen shows its whole picture scaled to its
+# scaled place, and Training, then Single, clicked where they are drawn, change the list and
+# bring it back).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -228,6 +231,60 @@ mainsizes640 | mainsizes800 | mainsizes1024)
   read -r n at < <(edge_light D/screen03.bmp)
   echo "$n control pixels on the screen's edges (first at $at)"
   [ "$n" = 0 ] || exit 1
+  ;;
+selsizes640 | selsizes1024)
+  # Of SHOT (W x H), the fewest pixels that differ by more than 60 in a channel from a frame of
+  # the strip STRIP (its archive, FRAMES frames) scaled to the display, its top left
+  # corner within 3 pixels of the design place X Y scaled; in hundredths of the frame's pixels.
+  art_misses() {
+    local shot=$1 w=$2 h=$3 ndx=$4 strip=$5 frames=$6 x=$7 y=$8 sw sh
+    "$bin/archive" cat "install/graphics/$ndx" "$strip" >art.bmp || { echo 100; return; }
+    sw=$(od -An -tu4 -j 18 -N 4 art.bmp | tr -d ' ') sh=$(od -An -tu4 -j 22 -N 4 art.bmp | tr -d ' ')
+    { tail -c +55 art.bmp | od -An -tu1 -v -w$(((3 * sw + 3) / 4 * 4)) | sed 's/^/s /'
+      tail -c +55 "$shot" | od -An -tu1 -v -w$((3 * w)) | sed 's/^/p /'; } |
+      awk -v sw="$sw" -v sh="$sh" -v n="$frames" -v W="$w" -v H="$h" -v dx="$x" -v dy="$y" '
+        $1 == "s" { ++sr; r = sh - sr; for (i = 2; i <= NF; ++i) S[r, i - 2] = $i; next }
+        { ++pr; r = H - pr; if (r < y0 - 4 || r > y0 + span + 4) next; for (i = 2; i <= NF; ++i) P[r, i - 2] = $i }
+        BEGIN { x0 = int(dx * W / 800); y0 = int(dy * H / 600); span = int(sh * H / 600) }
+        END {
+          af = int((sh - n + 1) / n); fw = int(sw * W / 800); fh = int(af * H / 600); best = -1
+          for (k = 0; k < n; ++k) for (oy = y0 - 3; oy <= y0 + 3; ++oy) for (ox = x0 - 3; ox <= x0 + 3; ++ox) {
+            m = 0
+            for (v = 0; v < fh; ++v) for (u = 0; u < fw; ++u) {
+              ax = int(u * 800 / W); ay = k * (af + 1) + int(v * 600 / H)
+              for (c = 0; c < 3; ++c) { d = S[ay, 3 * ax + c] - P[oy + v, 3 * (ox + u) + c]; if (d > 60 || d < -60) { ++m; break } }
+            }
+            if (best < 0 || m < best) best = m
+          }
+          print int(best * 100 / (fw * fh)) }'
+  }
+  # The checksum of a box of SHOT (W wide), in design units scaled.
+  box() {
+    tail -c +55 "$1" | od -An -tu1 -v -w$((3 * $2)) | awk -v W="$2" -v H="$3" -v a="$4" -v b="$5" -v c="$6" -v d="$7" '{ r = H - NR }
+      r >= int(b * H / 600) && r < int(d * H / 600) { print substr($0, 1 + int(a * W / 800) * 12, int((c - a) * W / 800) * 12) }' | md5sum
+  }
+  case $case in selsizes640) mode=0 w=640 h=480 ;; *) mode=2 w=1024 h=768 ;; esac
+  at() { echo $(($1 * w / 800)) $(($2 * h / 600)); }
+  # Single mission on the main menu (690, 130); Training (30, 115) and Single (30, 170) clicked
+  # at the middle of their scaled places.
+  { echo "1000 key Space"; echo "2000 key Space"; click 3000 $(at 690 130); echo "5000 key D"
+    click 5500 $(at 90 135); echo "7000 key D"; click 7500 $(at 90 190); echo "9000 key D"; } >events.txt
+  run -skipopening -modeID $mode --frames 200
+  [ -f D/screen08.bmp ] || { echo "no mission selection"; tail err.txt; exit 1; }
+  bad=0
+  for row in "mis_sel.ndx Missions_TRAINING_x030y115.bmp 2 30 115" "mis_sel.ndx Missions_SINGLE_x030y170.bmp 2 30 170" \
+    "mis_sel.ndx Missions_SAVED_x030y225.bmp 2 30 225" "mis_sel.ndx Missions_Cancel_x495y550.bmp 2 495 550" \
+    "mis_sel.ndx Missions_OK_x640y550.bmp 2 640 550" "shared.ndx cbbutton.bmp 3 751 185" "shared.ndx cbbutton.bmp 3 751 210"; do
+    read -r ndx strip frames x y <<<"$row"
+    misses=$(art_misses "$(shot 5000)" $w $h $ndx $strip $frames $x $y)
+    echo "$strip at ($x, $y): $misses % of its pixels differ from its picture scaled"
+    [ "$misses" -le 20 ] || { echo "  not its whole picture"; bad=1; }
+  done
+  single=$(box "$(shot 5000)" $w $h 155 85 455 435) training=$(box "$(shot 7000)" $w $h 155 85 455 435)
+  back=$(box "$(shot 9000)" $w $h 155 85 455 435)
+  [ "$training" != "$single" ] || { echo "Training, clicked where it is drawn, left the list as it was"; bad=1; }
+  [ "$back" = "$single" ] || { echo "Single, clicked where it is drawn, did not bring the single missions back"; bad=1; }
+  [ $bad = 0 ] || exit 1
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
