@@ -49,15 +49,12 @@ void TextBriefScreen::loadMemObjects()
     archive.SetArchiveDirectory(layer->Services().graphicsFolder.c_str());
     archive.SelectArchive("brief");
     if (!text) {
-        int32_t x = 205, y = 85, w = 525, h = 445;
-        ScaleToScreen(&x, &y, nullptr);
-        ScaleToScreen(&w, &h, nullptr);
         TextBoxScrollBar bar;
         bar.track = "red_track_vert.bmp";
         bar.up = "red_up_vert.bmp";
         bar.down = "red_down_vert.bmp";
         bar.thumb = "red_thumb_vert.bmp";
-        text = new SharedSkinTextBox(this, kText, x, y, w, h, nullptr, GetDefaultFont(), 1, bar);
+        text = new SharedSkinTextBox(this, kText, 205, 85, 525, 445, nullptr, GetDefaultFont(), 1, bar);
         text->SetTextColor(0xE4E4E4);
         struct ButtonSpec {
             int32_t id, x, y;
@@ -65,10 +62,7 @@ void TextBriefScreen::loadMemObjects()
         };
         for (const ButtonSpec& b : {ButtonSpec{kOk, 640, 550, "OK_x640y550.bmp"}, ButtonSpec{kCancel, 495, 550, "Cancel_x495y550.bmp"},
                                     ButtonSpec{kLoadout, 345, 550, "WPN_LOAD_x345y550.bmp"}}) {
-            int32_t bx = b.x, by = b.y, bw = 120, bh = 40;
-            ScaleToScreen(&bx, &by, nullptr);
-            ScaleToScreen(&bw, &bh, nullptr);
-            auto* button = new SimpleButton(this, b.id, bx, by, bw, bh, b.bitmap, 2, SimpleButton::kPush);
+            auto* button = new SimpleButton(this, b.id, b.x, b.y, 120, 40, b.bitmap, 2, SimpleButton::kPush);
             button->SetCursorBitmap("hand.bmp");
             if (b.id == kOk)
                 ok = button;
