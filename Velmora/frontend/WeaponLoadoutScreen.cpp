@@ -79,12 +79,8 @@ void WeaponLoadoutScreen::loadMemObjects()
             int32_t id, x, y;
             const char* bitmap;
         };
-        for (const ButtonSpec& b : {ButtonSpec{kCancel, 495, 550, "WL_CANCEL_x495y550.bmp"}, ButtonSpec{kOk, 640, 550, "WL_OK_x640y550.bmp"}}) {
-            int32_t bx = b.x, by = b.y, bw = 120, bh = 40;
-            ScaleToScreen(&bx, &by, nullptr);
-            ScaleToScreen(&bw, &bh, nullptr);
-            new SimpleButton(this, b.id, bx, by, bw, bh, b.bitmap, 2, SimpleButton::kPush);
-        }
+        for (const ButtonSpec& b : {ButtonSpec{kCancel, 495, 550, "WL_CANCEL_x495y550.bmp"}, ButtonSpec{kOk, 640, 550, "WL_OK_x640y550.bmp"}})
+            new SimpleButton(this, b.id, b.x, b.y, 120, 40, b.bitmap, 2, SimpleButton::kPush);
     }
     if (!background)
         background = LoadScaledBitmap("WL_BKG.bmp", -1);
