@@ -61,10 +61,8 @@ void LogBookScreen::loadMemObjects()
         if (!buttons[0]) {
             tabs = std::make_unique<RadioGroup>(3, 1);
             for (size_t i = 0; i < 4; ++i) {
-                int32_t bx = kLogBookButtons[i].x, by = kLogBookButtons[i].y;
-                ScaleToScreen(&bx, &by, nullptr);
-                buttons[i] = new SimpleButton(this, kLogBookButtons[i].id, bx, by, kLogBookButtons[i].bitmap, 2,
-                                              i == 0 ? SimpleButton::kPush : SimpleButton::kLatch);
+                const auto& b = kLogBookButtons[i];
+                buttons[i] = new SimpleButton(this, b.id, b.x, b.y, b.bitmap, 2, i == 0 ? SimpleButton::kPush : SimpleButton::kLatch);
                 if (i > 0) {
                     tabs->Add(buttons[i]);
                     buttons[i]->SetGroup(tabs.get());
