@@ -131,14 +131,11 @@ void ReferenceScreen::loadMemObjects()
         if (!background)
             background = LoadScaledBitmap("kellarnref6.bmp", -1);
         if (!tabButtons[0]) {
-            int32_t bx = 640, by = 550;
-            ScaleToScreen(&bx, &by, nullptr);
-            new SimpleButton(this, kExit, bx, by, "x640y550.bmp", 2, SimpleButton::kPush);
+            new SimpleButton(this, kExit, 640, 550, "x640y550.bmp", 2, SimpleButton::kPush);
             tabs = std::make_unique<RadioGroup>(4, 0);
             for (size_t i = 0; i < 4; ++i) {
-                int32_t x0 = kReferenceTabs[i].x, y0 = kReferenceTabs[i].y;
-                ScaleToScreen(&x0, &y0, nullptr);
-                tabButtons[i] = new SimpleButton(this, kReferenceTabs[i].id, x0, y0, kReferenceTabs[i].bitmap, 2, SimpleButton::kLatch);
+                tabButtons[i] = new SimpleButton(this, kReferenceTabs[i].id, kReferenceTabs[i].x, kReferenceTabs[i].y, kReferenceTabs[i].bitmap, 2,
+                                                 SimpleButton::kLatch);
                 tabs->Add(tabButtons[i]);
                 tabButtons[i]->SetGroup(tabs.get());
             }
