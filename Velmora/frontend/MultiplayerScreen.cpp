@@ -141,16 +141,14 @@ void MPWindow::loadMemObjects()
 
 SimpleButton* MPWindow::AddButton(int32_t buttonId, int32_t bx, int32_t by, const char* bitmap, int32_t mode, int32_t frames)
 {
-    ScaleToScreen(&bx, &by, nullptr);
-    auto* button = new SimpleButton(this, buttonId, bx - x, by - y, bitmap, frames, mode);
+    auto* button = new SimpleButton(this, buttonId, bx, by, bitmap, frames, mode);
     button->SetClickSound("buttonclick.wav", 0);
     return button;
 }
 
 StaticText* MPWindow::AddText(int32_t textId, int32_t tx, int32_t ty, const char* text, int32_t alignment)
 {
-    ScaleToScreen(&tx, &ty, nullptr);
-    auto* label = new StaticText(this, textId, tx - x, ty - y, text && *text ? text : " ", GetDefaultFont(), nullptr, 0, 0, alignment);
+    auto* label = new StaticText(this, textId, tx, ty, text && *text ? text : " ", GetDefaultFont(), nullptr, 0, 0, alignment);
     label->textColour = 0xE4E4E4;
     return label;
 }

@@ -35,7 +35,8 @@ public:
 protected:
     // Makes the widgets; the archive is selected.
     virtual void Build() {}
-    // A button of the design screen's coordinates, relative to this window.
+    // A button or a label at a place of the 800 x 600 design screen: the window covers the screen
+    // and is a scaled window, so its widgets scale their places themselves.
     SimpleButton* AddButton(int32_t buttonId, int32_t x, int32_t y, const char* bitmap, int32_t mode, int32_t frames = 2);
     StaticText* AddText(int32_t textId, int32_t x, int32_t y, const char* text, int32_t alignment = 0);
     bool m_built = false;

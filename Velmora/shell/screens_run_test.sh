@@ -11,7 +11,7 @@
 # the screen's edges, so none touches them), selsizes640, selsizes1024 (Single mission at that
 # size: each button and drop button of the selection screen shows its whole picture scaled to its
 # scaled place, and Training, then Single, clicked where they are drawn, change the list and
-# bring it back).
+# bring it back; then the multiplayer screen's buttons as well).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -267,16 +267,20 @@ selsizes640 | selsizes1024)
   at() { echo $(($1 * w / 800)) $(($2 * h / 600)); }
   # Single mission on the main menu (690, 130); Training (30, 115) and Single (30, 170) clicked
   # at the middle of their scaled places.
+  # Then Cancel (495, 550) and Multiplayer on the main menu (640, 230).
   { echo "1000 key Space"; echo "2000 key Space"; click 3000 $(at 690 130); echo "5000 key D"
-    click 5500 $(at 90 135); echo "7000 key D"; click 7500 $(at 90 190); echo "9000 key D"; } >events.txt
-  run -skipopening -modeID $mode --frames 200
+    click 5500 $(at 90 135); echo "7000 key D"; click 7500 $(at 90 190); echo "9000 key D"
+    click 9500 $(at 555 570); click 11000 $(at 640 230); echo "13000 key D"; } >events.txt
+  run -skipopening -modeID $mode --frames 280
   [ -f D/screen08.bmp ] || { echo "no mission selection"; tail err.txt; exit 1; }
+  [ -f D/screen11.bmp ] || { echo "no multiplayer screen"; tail err.txt; exit 1; }
   bad=0
-  for row in "mis_sel.ndx Missions_TRAINING_x030y115.bmp 2 30 115" "mis_sel.ndx Missions_SINGLE_x030y170.bmp 2 30 170" \
-    "mis_sel.ndx Missions_SAVED_x030y225.bmp 2 30 225" "mis_sel.ndx Missions_Cancel_x495y550.bmp 2 495 550" \
-    "mis_sel.ndx Missions_OK_x640y550.bmp 2 640 550" "shared.ndx cbbutton.bmp 3 751 185" "shared.ndx cbbutton.bmp 3 751 210"; do
-    read -r ndx strip frames x y <<<"$row"
-    misses=$(art_misses "$(shot 5000)" $w $h $ndx $strip $frames $x $y)
+  for row in "5000 mis_sel.ndx Missions_TRAINING_x030y115.bmp 2 30 115" "5000 mis_sel.ndx Missions_SINGLE_x030y170.bmp 2 30 170" \
+    "5000 mis_sel.ndx Missions_SAVED_x030y225.bmp 2 30 225" "5000 mis_sel.ndx Missions_Cancel_x495y550.bmp 2 495 550" \
+    "5000 mis_sel.ndx Missions_OK_x640y550.bmp 2 640 550" "5000 shared.ndx cbbutton.bmp 3 751 185" "5000 shared.ndx cbbutton.bmp 3 751 210" \
+    "13000 mp_main.ndx MP_M_x025y110.bmp 2 25 110" "13000 mp_main.ndx MP_MAIN_OK_x640y550.bmp 2 640 550"; do
+    read -r t ndx strip frames x y <<<"$row"
+    misses=$(art_misses "$(shot $t)" $w $h $ndx $strip $frames $x $y)
     echo "$strip at ($x, $y): $misses % of its pixels differ from its picture scaled"
     [ "$misses" -le 20 ] || { echo "  not its whole picture"; bad=1; }
   done
