@@ -201,9 +201,7 @@ void MPMainWindow::Build()
                    {kWebPanel, "MPWWWWin", "MP_M_inset_x190y070.bmp", 1456}};
     for (size_t i = 0; i < 3; ++i) {
         panels[i] = new MPPanel(this, insets[i].name, insets[i].id, px, py, pw, ph, insets[i].bitmap);
-        int32_t tx = 20, ty = 15;
-        ScaleToScreen(&tx, &ty, nullptr);
-        auto* text = new StaticText(panels[i], 0, tx, ty, MultiplayerText(insets[i].text).c_str(), GetDefaultFont(), nullptr, 0, 0, 0);
+        auto* text = new StaticText(panels[i], 0, 20, 15, MultiplayerText(insets[i].text).c_str(), GetDefaultFont(), nullptr, 0, 0, 0);
         text->textColour = 0xE4E4E4;
         if (insets[i].id == kMatchupPanel)
             m_status = text;
@@ -212,11 +210,8 @@ void MPMainWindow::Build()
         int32_t id, x, y;
         const char* bitmap;
     } logos[3] = {{1258, 365, 270, "CORV_logo_x555y340.bmp"}, {1259, 45, 260, "KELLARN_logo_x235y330.bmp"}, {1260, 120, 30, "HV_logo_x310y100.bmp"}};
-    for (const auto& logo : logos) {
-        int32_t lx = logo.x, ly = logo.y;
-        ScaleToScreen(&lx, &ly, nullptr);
-        new SimpleButton(panels[2], logo.id, lx, ly, logo.bitmap, 2, SimpleButton::kPush);
-    }
+    for (const auto& logo : logos)
+        new SimpleButton(panels[2], logo.id, logo.x, logo.y, logo.bitmap, 2, SimpleButton::kPush);
 }
 
 void MPMainWindow::Opened()
