@@ -511,15 +511,12 @@ MPConnectListWindow::MPConnectListWindow(BaseWindow* parentWindow)
 
 void MPConnectListWindow::Build()
 {
-    int32_t lx = 200, ly = 80, lw = 530, lh = 455;
-    ScaleToScreen(&lx, &ly, nullptr);
-    ScaleToScreen(&lw, &lh, nullptr);
     ListBoxScrollBars bars;
     bars.vUp = "simpleu.bmp";
     bars.vDown = "simpled.bmp";
     bars.hLeft = "hsimpleu.bmp";
     bars.hRight = "hsimpled.bmp";
-    list = new listbox(this, kList, lx - x, ly - y, lw, lh, nullptr, GetDefaultFont(), 1, 1, 0, 1, bars);
+    list = new listbox(this, kList, 200, 80, 530, 455, nullptr, GetDefaultFont(), 1, 1, 0, 1, bars);
     list->textColour = 0xE4E4E4;
     list->highlightColour = 0x010196;
     AddButton(kOk, 640, 550, "MP_MAIN_OK_x640y550.bmp", SimpleButton::kPush);
