@@ -162,15 +162,10 @@ MPJoinLobbyWindow::MPJoinLobbyWindow(BaseWindow* parentWindow, int32_t px, int32
 
 void MPJoinLobbyWindow::Build()
 {
-    auto scaled = [](int32_t v) {
-        int32_t unused = 0;
-        ScaleToScreen(&v, &unused, nullptr);
-        return v;
-    };
-    hosts = new ColumnListBox(this, kHostList, scaled(11), scaled(36), scaled(529), scaled(125), {286, 364, 460});
-    names = new ColumnListBox(this, kNames, scaled(11), scaled(186), scaled(529), scaled(170), {});
+    hosts = new ColumnListBox(this, kHostList, 11, 36, 529, 125, {286, 364, 460});
+    names = new ColumnListBox(this, kNames, 11, 186, 529, 170, {});
     names->Enable(0);
-    info = new TextBox(this, kInfo, scaled(11), scaled(385), scaled(529), scaled(80), nullptr, GetDefaultFont(), 0);
+    info = new TextBox(this, kInfo, 11, 385, 529, 80, nullptr, GetDefaultFont(), 0);
     info->SetTextColor(0xE4E4E4);
 }
 
