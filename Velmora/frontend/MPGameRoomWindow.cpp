@@ -53,19 +53,9 @@ void MPGameRoomWindow::Build()
     title = AddText(0, 750, 30, ("(" + m_title + ")").c_str(), StaticText::kAlignRight);
     sessionName = AddText(0, 230, 95, m_sessionName.c_str());
     sessionName->textColour = 0x40C0F0;
-    auto scaled = [](int32_t& a, int32_t& b) { ScaleToScreen(&a, &b, nullptr); };
-    int32_t lx = 230, ly = 115, lw = 515, lh = 260;
-    scaled(lx, ly);
-    scaled(lw, lh);
-    players = new ColumnListBox(this, kPlayers, lx - x, ly - y, lw, lh, {45, 270});
-    int32_t cx = 215, cy = 425, cw = 528, ch = 68;
-    scaled(cx, cy);
-    scaled(cw, ch);
-    chat = new ColumnListBox(this, kChatBox, cx - x, cy - y, cw, ch, {});
-    int32_t ex = 220, ey = 510, ew = 455, eh = 20;
-    scaled(ex, ey);
-    scaled(ew, eh);
-    chatEdit = new ChatEditBox(this, kChatEdit, ex - x, ey - y, ew, eh, nullptr, GetDefaultFont(), 1, 0);
+    players = new ColumnListBox(this, kPlayers, 230, 115, 515, 260, {45, 270});
+    chat = new ColumnListBox(this, kChatBox, 215, 425, 528, 68, {});
+    chatEdit = new ChatEditBox(this, kChatEdit, 220, 510, 455, 20, nullptr, GetDefaultFont(), 1, 0);
     chatEdit->SetMaxLength(79);
     chatEdit->SetTextColor(0xFFFFFF);
     const struct {
