@@ -133,10 +133,7 @@ void ReplayScreen::Build()
             }
         }
     }
-    int32_t mx = 20, my = 10, mw = 480, mh = 340;
-    ScaleToScreen(&mx, &my, nullptr);
-    ScaleToScreen(&mw, &mh, nullptr);
-    m_map = new ReplayMapView(this, kMap, mx, my, mw, mh, m_grid.get(), m_terrain.get(), m_world.get(), Shell().smallFont);
+    m_map = new ReplayMapView(this, kMap, 20, 10, 480, 340, m_grid.get(), m_terrain.get(), m_world.get(), Shell().smallFont);
     AddChild(m_map);
     m_map->AttachTerrainOverlays();
     m_map->SetShading(9, 18, 18, 18);

@@ -11,7 +11,8 @@
 # the screen's edges, so none touches them), selsizes640, selsizes1024 (Single mission at that
 # size: each button and drop button of the selection screen shows its whole picture scaled to its
 # scaled place, and Training, then Single, clicked where they are drawn, change the list and
-# bring it back; then the multiplayer screen's buttons as well).
+# bring it back; then the multiplayer screen's buttons as well), replaysizes (the debrief's
+# replay chart fills its frame at 640 x 480 and 1024 x 768).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -288,6 +289,28 @@ selsizes640 | selsizes1024)
   back=$(box "$(shot 9000)" $w $h 155 85 455 435)
   [ "$training" != "$single" ] || { echo "Training, clicked where it is drawn, left the list as it was"; bad=1; }
   [ "$back" = "$single" ] || { echo "Single, clicked where it is drawn, did not bring the single missions back"; bad=1; }
+  [ $bad = 0 ] || exit 1
+  ;;
+replaysizes)
+  # The debrief's replay pane at 640 x 480 and 1024 x 768 (Skerry ended at once, Replay at
+  # (85, 185)): its chart fills the pane's frame (design 222-706 across) and stops there. Of the
+  # design point X Y scaled to W x H: 1 when it is the chart's blue, else 0.
+  blue() {
+    local row=$(($5 * $3 / 600)) col=$(($4 * $2 / 800))
+    od -An -tu1 -v -j $((54 + ($3 - 1 - row) * 3 * $2 + 3 * col)) -N 3 "$1" | awk '{ print ($1 > $3 + 60 && $1 > $2 + 60) ? 1 : 0 }'
+  }
+  bad=0
+  for size in "0 640 480" "2 1024 768"; do
+    read -r mode w h <<<"$size"
+    printf '%s\n' "6000 key Q" "7500 key Return" >events.txt
+    click 10000 $((85 * w / 800)) $((185 * h / 600)) >>events.txt
+    echo "12000 key D" >>events.txt
+    run -skipopening -modeID $mode --mission Skerry.ms --frames 260
+    [ -f "$(shot 12000)" ] || { echo "$w: no replay pane"; tail err.txt; exit 1; }
+    inside=$(blue "$(shot 12000)" $w $h 690 300) outside=$(blue "$(shot 12000)" $w $h 760 300)
+    echo "$w x $h: chart at its frame's right edge $inside, past the frame $outside"
+    [ "$inside" = 1 ] && [ "$outside" = 0 ] || { echo "  the chart does not fill its frame"; bad=1; }
+  done
   [ $bad = 0 ] || exit 1
   ;;
 *) echo "unknown case $case"; exit 2 ;;
