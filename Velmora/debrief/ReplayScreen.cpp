@@ -177,7 +177,6 @@ void ReplayScreen::BuildControls()
         if (auto* b = dynamic_cast<BButton*>(FindChildById(id)))
             m_group->Add(b);
     const auto text = [&](int32_t id, int32_t tx, int32_t ty, const char* value, int32_t alignment) {
-        ScaleToScreen(&tx, &ty, nullptr);
         auto* t = new StaticText(this, id, tx, ty, value, GetDefaultFont(), nullptr, 0, 0, alignment);
         t->textColour = 0xFFFFFF;
         return t;
@@ -185,15 +184,11 @@ void ReplayScreen::BuildControls()
     m_rateText = text(kRateText, 180, 411, "1x", StaticText::kAlignCentre);
     m_clockText = text(kClockText, 240, 411, "00:00:00", StaticText::kAlignCentre);
     text(0, 340, 411, PaneText(1384), 0);
-    int32_t bx = 315, by = 410;
-    ScaleToScreen(&bx, &by, nullptr);
-    auto* truth = new SimpleButton(this, kTruthBox, bx, by, "check.bmp", 2, SimpleButton::kToggle);
+    auto* truth = new SimpleButton(this, kTruthBox, 315, 410, "check.bmp", 2, SimpleButton::kToggle);
     truth->SetCursorBitmap("hand.bmp");
     if (g_config.SaveReplay) {
         text(0, 78, 374, PaneText(1385), StaticText::kAlignCentre);
-        int32_t sx = 61, sy = 392;
-        ScaleToScreen(&sx, &sy, nullptr);
-        new SimpleButton(this, kSaveButton, sx, sy, "savebtn.bmp", 2, SimpleButton::kPush);
+        new SimpleButton(this, kSaveButton, 61, 392, "savebtn.bmp", 2, SimpleButton::kPush);
     }
 }
 
