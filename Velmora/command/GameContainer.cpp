@@ -282,9 +282,7 @@ GameContainer::GameContainer(BaseWindow* parentWindow, const char* windowName, i
     SetRadioColourIndex(-1);
     // The screen table sets the display mode's design scale before it makes the container: in any
     // mode but 800 x 600 the task bar and its widgets scale from their design places.
-    int32_t xn = 1, xd = 1, yn = 1, yd = 1;
-    GetDesignScale(&xn, &xd, &yn, &yd);
-    scaled = xn != xd || yn != yd ? 1 : 0;
+    scaled = ScaledScreen(kScreenGameContainer) ? 1 : 0;
     GxLayer3Base* gx = GetGraphicsContext();
     {
         StationArchiveScope scope(GetStationFolder(), "taskbar");

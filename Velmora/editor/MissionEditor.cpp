@@ -101,9 +101,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     : BaseWindow(parent, "MissionEditor", 0, 0, width, height, kScreenMissionEditor), m_services(std::move(services))
 {
     // Off the design screen every control made here takes the screen's scale, side panels included.
-    int32_t xNum = 1, xDen = 1, yNum = 1, yDen = 1;
-    GetDesignScale(&xNum, &xDen, &yNum, &yDen);
-    scaled = xNum != xDen || yNum != yDen ? 1 : 0;
+    scaled = ScaledScreen(kScreenMissionEditor) ? 1 : 0;
     m_solution = std::make_unique<SolutionManager>(m_services.worldFolder);
     m_terrain = std::make_unique<SolutionChartTerrain>(*m_solution);
     EditorServices ds;
