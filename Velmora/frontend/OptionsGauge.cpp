@@ -26,22 +26,17 @@ OptionsGauge::OptionsGauge(BaseWindow* parentWindow, const char* gaugeName, int3
     const int32_t stepFrameH = (stepH - 1) / 2;
     w = barsW;
     h = barsH + stepFrameH;
-    int32_t top = barsH, stepWidth = stepW, stepHeight = stepFrameH;
-    if (scale) {
+    if (scale)
         ScaleToScreen(&w, &h, nullptr);
-        ScaleToScreen(&stepWidth, &top, nullptr);
-        int32_t unused = 0;
-        ScaleToScreen(&unused, &stepHeight, nullptr);
-    }
+    // A scaled gauge is a scaled window: its steps take design places and load their frames scaled.
+    scaled = scale ? 1 : 0;
     group = new RadioGroup(kSteps, 0);
-    int32_t left = 0;
     for (int32_t i = 0; i < kSteps; ++i) {
         char bitmap[32];
         std::snprintf(bitmap, sizeof bitmap, "OPguage_%d.bmp", i + 1);
-        steps[i] = new SimpleButton(this, 101 + i, left, top, stepWidth, stepHeight, bitmap, 2, SimpleButton::kLatch);
+        steps[i] = new SimpleButton(this, 101 + i, i * stepW, barsH, stepW, stepFrameH, bitmap, 2, SimpleButton::kLatch);
         steps[i]->SetGroup(group);
         group->Add(steps[i]);
-        left += steps[i]->w;
     }
     if (parentWindow)
         parentWindow->AddChild(this);

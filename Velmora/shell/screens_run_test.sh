@@ -11,8 +11,8 @@
 # the screen's edges, so none touches them), selsizes640, selsizes1024 (Single mission at that
 # size: each button and drop button of the selection screen shows its whole picture scaled to its
 # scaled place, and Training, then Single, clicked where they are drawn, change the list and
-# bring it back; then the multiplayer screen's buttons as well), replaysizes (the debrief's
-# replay chart fills its frame at 640 x 480 and 1024 x 768).
+# bring it back; then the multiplayer screen's buttons and the sound tab's gauge steps as well),
+# replaysizes (the debrief's replay chart fills its frame at 640 x 480 and 1024 x 768).
 set -u
 bin=$1 sample=$2 case=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -236,20 +236,20 @@ mainsizes640 | mainsizes800 | mainsizes1024)
 selsizes640 | selsizes1024)
   # Of SHOT (W x H), the fewest pixels that differ by more than 60 in a channel from a frame of
   # the strip STRIP (its archive, FRAMES frames) scaled to the display, its top left
-  # corner within 3 pixels of the design place X Y scaled; in hundredths of the frame's pixels.
+  # corner within SLACK pixels of the design place X Y scaled; in hundredths of the frame's pixels.
   art_misses() {
-    local shot=$1 w=$2 h=$3 ndx=$4 strip=$5 frames=$6 x=$7 y=$8 sw sh
+    local shot=$1 w=$2 h=$3 ndx=$4 strip=$5 frames=$6 x=$7 y=$8 slack=$9 sw sh
     "$bin/archive" cat "install/graphics/$ndx" "$strip" >art.bmp || { echo 100; return; }
     sw=$(od -An -tu4 -j 18 -N 4 art.bmp | tr -d ' ') sh=$(od -An -tu4 -j 22 -N 4 art.bmp | tr -d ' ')
     { tail -c +55 art.bmp | od -An -tu1 -v -w$(((3 * sw + 3) / 4 * 4)) | sed 's/^/s /'
       tail -c +55 "$shot" | od -An -tu1 -v -w$((3 * w)) | sed 's/^/p /'; } |
-      awk -v sw="$sw" -v sh="$sh" -v n="$frames" -v W="$w" -v H="$h" -v dx="$x" -v dy="$y" '
+      awk -v sw="$sw" -v sh="$sh" -v n="$frames" -v W="$w" -v H="$h" -v dx="$x" -v dy="$y" -v e="$slack" '
         $1 == "s" { ++sr; r = sh - sr; for (i = 2; i <= NF; ++i) S[r, i - 2] = $i; next }
-        { ++pr; r = H - pr; if (r < y0 - 4 || r > y0 + span + 4) next; for (i = 2; i <= NF; ++i) P[r, i - 2] = $i }
+        { ++pr; r = H - pr; if (r < y0 - e - 1 || r > y0 + span + e + 1) next; for (i = 2; i <= NF; ++i) P[r, i - 2] = $i }
         BEGIN { x0 = int(dx * W / 800); y0 = int(dy * H / 600); span = int(sh * H / 600) }
         END {
           af = int((sh - n + 1) / n); fw = int(sw * W / 800); fh = int(af * H / 600); best = -1
-          for (k = 0; k < n; ++k) for (oy = y0 - 3; oy <= y0 + 3; ++oy) for (ox = x0 - 3; ox <= x0 + 3; ++ox) {
+          for (k = 0; k < n; ++k) for (oy = y0 - e; oy <= y0 + e; ++oy) for (ox = x0 - e; ox <= x0 + e; ++ox) {
             m = 0
             for (v = 0; v < fh; ++v) for (u = 0; u < fw; ++u) {
               ax = int(u * 800 / W); ay = k * (af + 1) + int(v * 600 / H)
@@ -268,20 +268,25 @@ selsizes640 | selsizes1024)
   at() { echo $(($1 * w / 800)) $(($2 * h / 600)); }
   # Single mission on the main menu (690, 130); Training (30, 115) and Single (30, 170) clicked
   # at the middle of their scaled places.
-  # Then Cancel (495, 550) and Multiplayer on the main menu (640, 230).
+  # Then Cancel (495, 550) and Multiplayer on the main menu (640, 230); its Cancel, Options
+  # (690, 380) and the Sound tab (25, 275).
   { echo "1000 key Space"; echo "2000 key Space"; click 3000 $(at 690 130); echo "5000 key D"
     click 5500 $(at 90 135); echo "7000 key D"; click 7500 $(at 90 190); echo "9000 key D"
-    click 9500 $(at 555 570); click 11000 $(at 640 230); echo "13000 key D"; } >events.txt
-  run -skipopening -modeID $mode --frames 280
+    click 9500 $(at 555 570); click 11000 $(at 640 230); echo "13000 key D"
+    click 13500 $(at 555 570); click 15000 $(at 690 380); click 17000 $(at 100 290); echo "19000 key D"; } >events.txt
+  run -skipopening -modeID $mode --frames 400
   [ -f D/screen08.bmp ] || { echo "no mission selection"; tail err.txt; exit 1; }
   [ -f D/screen11.bmp ] || { echo "no multiplayer screen"; tail err.txt; exit 1; }
+  [ -f D/screen06.bmp ] || { echo "no options screen"; tail err.txt; exit 1; }
   bad=0
-  for row in "5000 mis_sel.ndx Missions_TRAINING_x030y115.bmp 2 30 115" "5000 mis_sel.ndx Missions_SINGLE_x030y170.bmp 2 30 170" \
-    "5000 mis_sel.ndx Missions_SAVED_x030y225.bmp 2 30 225" "5000 mis_sel.ndx Missions_Cancel_x495y550.bmp 2 495 550" \
-    "5000 mis_sel.ndx Missions_OK_x640y550.bmp 2 640 550" "5000 shared.ndx cbbutton.bmp 3 751 185" "5000 shared.ndx cbbutton.bmp 3 751 210" \
-    "13000 mp_main.ndx MP_M_x025y110.bmp 2 25 110" "13000 mp_main.ndx MP_MAIN_OK_x640y550.bmp 2 640 550"; do
-    read -r t ndx strip frames x y <<<"$row"
-    misses=$(art_misses "$(shot $t)" $w $h $ndx $strip $frames $x $y)
+  # The gauge lies where the tab's own layout put it, a few pixels either way.
+  for row in "5000 mis_sel.ndx Missions_TRAINING_x030y115.bmp 2 30 115 3" "5000 mis_sel.ndx Missions_SINGLE_x030y170.bmp 2 30 170 3" \
+    "5000 mis_sel.ndx Missions_SAVED_x030y225.bmp 2 30 225 3" "5000 mis_sel.ndx Missions_Cancel_x495y550.bmp 2 495 550 3" \
+    "5000 mis_sel.ndx Missions_OK_x640y550.bmp 2 640 550 3" "5000 shared.ndx cbbutton.bmp 3 751 185 3" "5000 shared.ndx cbbutton.bmp 3 751 210 3" \
+    "13000 mp_main.ndx MP_M_x025y110.bmp 2 25 110 3" "13000 mp_main.ndx MP_MAIN_OK_x640y550.bmp 2 640 550 3" \
+    "19000 options.ndx OPguage_1.bmp 2 285 198 6" "19000 options.ndx OPguage_10.bmp 2 465 198 6"; do
+    read -r t ndx strip frames x y slack <<<"$row"
+    misses=$(art_misses "$(shot $t)" $w $h $ndx $strip $frames $x $y $slack)
     echo "$strip at ($x, $y): $misses % of its pixels differ from its picture scaled"
     [ "$misses" -le 20 ] || { echo "  not its whole picture"; bad=1; }
   done
