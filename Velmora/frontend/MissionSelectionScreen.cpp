@@ -23,6 +23,7 @@
 #include "Velmora/frontend/SavedGame.h"
 #include "Velmora/frontend/SharedSkin.h"
 #include "Velmora/graphics/GxImage3.h"
+#include "Velmora/missions/MissionText.h"
 #include "Velmora/missions/ScenarioBitmap.h"
 #include "Velmora/shell/DebugPrint.h"
 #include "Velmora/shell/GameShell.h"
@@ -123,9 +124,7 @@ void ScenarioLoadError(int32_t code, const char* argument)
     if (!textId)
         return;
     // Texts with a %s name what is missing; the argument is data, never a format.
-    std::string line = SelectionText(textId);
-    if (const size_t at = line.find("%s"); at != std::string::npos)
-        line.replace(at, 2, argument ? argument : "");
+    const std::string line = PutInPlaces(SelectionText(textId), {argument ? argument : ""});
     g_shownSelection->description->Clear();
     g_shownSelection->description->AppendText(line.c_str(), kPale, 0);
 }
