@@ -194,7 +194,7 @@ elif [ "$case" = hostend ] || [ "$case" = endat ] || [ "$case" = hostquit ] || [
     --mp-do play "${ending[@]}"
 elif [ "$case" = fight ]; then
   run_game host -host -name Alda "${fire[@]}" --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" \
-    --mp-do wait-ready --mp-do play --mp-do "at 140" --mp-do quit
+    --mp-do wait-ready --mp-do play --mp-do "at 160" --mp-do quit
 else
 run_game host -host -name Alda --mp-do "scenario Duel.mp" --mp-do "claim 1" --mp-do "wait-players 2" --mp-do wait-ready \
   --mp-do "chat hello" --mp-do play --mp-do "at 20" --mp-do "chat under way" --mp-do "at 40" --mp-do quit
@@ -283,7 +283,7 @@ fight)
   # Alone, the same captains' shots run as they did in the fight, up to the hit.
   for hull in 1 2; do
     id=$([ $hull = 1 ] && echo $hid || echo $cid) game=$([ $hull = 1 ] && echo host || echo client)
-    (cd host && VELMORA_SETTINGS=$dir/host.reg timeout -k 5 120 "$bin/Velmora" --mission Duel.mp --hull $hull --frames 2000 --fixed-step 50 \
+    (cd host && VELMORA_SETTINGS=$dir/host.reg timeout -k 5 120 "$bin/Velmora" --mission Duel.mp --hull $hull --frames 3200 --fixed-step 50 \
       --report 10 "${fire[@]}" >../alone$hull.txt 2>../alone$hull.err) || fail "the game alone with hull $hull: status $?"
     aid=$(awk '$1 == "launch" { print $3; exit }' alone$hull.txt)
     weapon_rows alone$hull.txt "$aid" >alone$hull.rows
