@@ -148,8 +148,9 @@ same_platforms() {
 }
 
 # A torpedo from tube 1 at the other boat, as the target display's crew designates it, in
-# Duel's first minute.
-fire=(--combat-log --crew firecontrol,100 --select 10,9090,14198,2 --press 11,9090,14103,0 --order 15,563617708,0)
+# Duel's first minute. It leaves the tube 13 s after the order: by then the client's solution has
+# come, however late the host's contacts reach it (up to 30 s seen).
+fire=(--combat-log --crew firecontrol,100 --select 28,9090,14198,2 --press 29,9090,14103,0 --order 30,563617708,0)
 
 # Rows of platform ID in a report file, from the first report after its launch: "T X Y Z COURSE
 # KNOTS".
