@@ -388,7 +388,9 @@ void StartSim()
         tm->Resync();
     SoundSpeedProfile& ssp = GetSoundSpeedProfile();
     ssp.Generate(ssp.ProfileType);
-    sendStartSimMsg();
+    // In a session the game container starts the engine once every player's machine has loaded.
+    if (!GetSessionRelay())
+        sendStartSimMsg();
     DebugPrint("STARTING THE SIM WHOWHWOHWOHWOHWOHWOHWOHWOHWOHWOHWHO\n");
     SetSimulationRunning(true);
 }

@@ -40,6 +40,8 @@ int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull);
 // A multiplayer client passes startEngine false: no library is loaded, its player's platform goes
 // to the host and the other platforms are the host's to send.
 bool SimLoad(ScenarioManager& manager, const GameDatabase& database, int playerSlot = 0, bool startEngine = true);
+// Starts the clock and, without a session, the engine; in one, the game container starts the
+// engine once every player's machine has loaded.
 void StartSim();
 // Drains the engine's messages until the mirror holds expected platforms or limitMs of real time
 // passed (the engine announces its platforms on its first pass); under a stepped clock, until

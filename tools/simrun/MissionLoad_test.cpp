@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <set>
 
 #include "Velmora/db/GameDatabase.h"
@@ -473,6 +474,33 @@ TEST_F(SampleInstall, TheHostLeavesEachDrivenSubmarineToItsPlayer)
     EXPECT_EQ(created, (std::set<int32_t>{1, 130, 150})) << "Sable (2) is Brisk's to send";
     EXPECT_EQ(host.states, std::vector<int32_t>{1});
     SimUnload();
+}
+
+// In a session the engine waits for every player's machine to load: StartSim sends no start, the
+// session's start does. Alone, StartSim starts it.
+TEST_F(SampleInstall, ASessionsWorldWaitsForItsStart)
+{
+    const struct {
+        bool session;
+        bool startSent;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session ? "host of a session" : "alone");
+        MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);
+        FakeEngineQueues fake(&to, &from);
+        std::unique_ptr<FakeSessionRelay> host = c.session ? std::make_unique<FakeSessionRelay>(true) : nullptr;
+        ScenarioManager manager(1);
+        manager.scenario->SetDatabase(&db);
+        ASSERT_TRUE(manager.LoadScenario("Duel.mp"));
+        manager.SelectPlayerEntity(1);
+        ASSERT_TRUE(SimLoad(manager, db, 0));
+        StartSim();
+        bool startSent = false;
+        for (const auto& m : Drain(to))
+            startSent |= m[2] == kMsgStartSim;
+        EXPECT_EQ(startSent, c.startSent);
+        SimUnload();
+    }
 }
 
 TEST_F(SampleInstall, ClientSendsOnlyItsOwnPlatformToTheHost)
