@@ -27,6 +27,7 @@
 #include "Velmora/shell/TextLookup.h"
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/MissionRun.h"
 #include "Velmora/simclient/TimeManager.h"
 #include "Velmora/shell/HotkeyTable.h"
 #include "simshared/EngineServices.h"
@@ -553,6 +554,7 @@ void GameContainer::OnContainerTimer(TimerEntry entry)
             break;
         }
         session->SendGameState(2);
+        ReleaseSessionClock();
         sendStartSimMsg();
         session->ClearMarks();
         if (session->IsHost()) {
@@ -608,10 +610,9 @@ bool GameContainer::SessionNotify(int32_t reason, const void* data)
     case 4: {
         const int32_t value = data ? *static_cast<const int32_t*>(data) : 0;
         if (value == 2) {
-            if (TimeManager* tm = GetTimeManager()) {
-                tm->Resync();
+            ReleaseSessionClock();
+            if (TimeManager* tm = GetTimeManager())
                 tm->SetEnginePauseRequest(true);
-            }
             m_inputLocked = false;
         } else if (value == 3) {
             AddTimer(73, 100, 0);

@@ -77,6 +77,8 @@ DefaultOcean g_ocean;
 std::unique_ptr<SolutionManager> g_solution;
 double g_lastGoalCheck = 0.0;
 void (*g_goalCheck)() = nullptr;
+// The clock stands from StartSim until the session's start.
+bool g_heldForSession = false;
 // The 3D world's ground cell.
 constexpr double kGroundCellSize = 1024.0;
 
@@ -384,15 +386,35 @@ bool SimLoad(ScenarioManager& manager, const GameDatabase& db, int playerSlot, b
 
 void StartSim()
 {
-    if (TimeManager* tm = GetTimeManager())
+    TimeManager* tm = GetTimeManager();
+    if (tm)
         tm->Resync();
     SoundSpeedProfile& ssp = GetSoundSpeedProfile();
     ssp.Generate(ssp.ProfileType);
-    // In a session the game container starts the engine once every player's machine has loaded.
-    if (!GetSessionRelay())
+    // In a session the game container starts the engine once every player's machine has loaded;
+    // the clock stands meanwhile, so a slow loader misses nothing.
+    if (!GetSessionRelay()) {
         sendStartSimMsg();
+    } else if (tm && !g_heldForSession) {
+        tm->Pause(true, true);
+        g_heldForSession = true;
+    }
     DebugPrint("STARTING THE SIM WHOWHWOHWOHWOHWOHWOHWOHWOHWOHWOHWHO\n");
     SetSimulationRunning(true);
+}
+
+bool SessionStartPending() { return g_heldForSession; }
+
+void ReleaseSessionClock()
+{
+    TimeManager* tm = GetTimeManager();
+    if (!tm)
+        return;
+    if (g_heldForSession) {
+        g_heldForSession = false;
+        tm->Pause(false, true);
+    }
+    tm->Resync();
 }
 
 void PumpEngineAtPresentTime()
@@ -449,6 +471,7 @@ void SetLastGoalCheckTime(double t) { g_lastGoalCheck = t; }
 void SimUnload()
 {
     SetSimulationRunning(false);
+    g_heldForSession = false;
     sendStopSimMsg();
     DisconnectEngine();
     DeleteAllTimedEvents();

@@ -40,9 +40,13 @@ int32_t ChoosePlayerHull(const GameScenario& scenario, int32_t hull);
 // A multiplayer client passes startEngine false: no library is loaded, its player's platform goes
 // to the host and the other platforms are the host's to send.
 bool SimLoad(ScenarioManager& manager, const GameDatabase& database, int playerSlot = 0, bool startEngine = true);
-// Starts the clock and, without a session, the engine; in one, the game container starts the
-// engine once every player's machine has loaded.
+// Without a session, starts the engine and the clock. In one, the game container starts the
+// engine once every player's machine has loaded, and the clock stands (a forced pause) till
+// ReleaseSessionClock.
 void StartSim();
+bool SessionStartPending();
+// The session's start: the clock held by StartSim runs, from now (the wait is not game time).
+void ReleaseSessionClock();
 // Drains the engine's messages until the mirror holds expected platforms or limitMs of real time
 // passed (the engine announces its platforms on its first pass); under a stepped clock, until
 // kEngineWaitSteps steps at the present time passed. Answers how many it holds.

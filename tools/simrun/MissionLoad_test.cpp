@@ -16,6 +16,7 @@
 #include "Velmora/simclient/EngineMessages.h"
 #include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
+#include "Velmora/simclient/EntityUpdate.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
 #include "Velmora/simclient/FakeSessionRelay.h"
 #include "Velmora/simclient/Mast.h"
@@ -476,14 +477,16 @@ TEST_F(SampleInstall, TheHostLeavesEachDrivenSubmarineToItsPlayer)
     SimUnload();
 }
 
-// In a session the engine waits for every player's machine to load: StartSim sends no start, the
-// session's start does. Alone, StartSim starts it.
+// In a session the world waits for every player's machine to load: StartSim neither starts the
+// engine nor lets the clock run, and the session's start runs the clock from that moment. Alone,
+// both start at once.
 TEST_F(SampleInstall, ASessionsWorldWaitsForItsStart)
 {
     const struct {
         bool session;
         bool startSent;
-    } cases[] = {{false, true}, {true, false}};
+        double heldTime;
+    } cases[] = {{false, true, 0.5}, {true, false, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session ? "host of a session" : "alone");
         MsgQ to(4096, 128, kToSimEngineMsgQName), from(8, 128, kFromSimEngineMsgQName);
@@ -494,12 +497,24 @@ TEST_F(SampleInstall, ASessionsWorldWaitsForItsStart)
         ASSERT_TRUE(manager.LoadScenario("Duel.mp"));
         manager.SelectPlayerEntity(1);
         ASSERT_TRUE(SimLoad(manager, db, 0));
+        GetTimeManager()->SetStepped(50);
         StartSim();
         bool startSent = false;
         for (const auto& m : Drain(to))
             startSent |= m[2] == kMsgStartSim;
         EXPECT_EQ(startSent, c.startSent);
+        EXPECT_EQ(SessionStartPending(), c.session);
+        for (int i = 0; i < 10; ++i)
+            AdvanceGameClock();
+        EXPECT_NEAR(GameClockTime(), c.heldTime, 1e-9);
+        // The start: ten more frames of game time from where the clock stood.
+        ReleaseSessionClock();
+        EXPECT_FALSE(SessionStartPending());
+        for (int i = 0; i < 10; ++i)
+            AdvanceGameClock();
+        EXPECT_NEAR(GameClockTime(), c.heldTime + 0.5, 1e-9);
         SimUnload();
+        GetTimeManager()->SetStepped(0);
     }
 }
 
