@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/EngineLog.h"
 #include "platform/ByteIO.h"
 #include "simshared/EngineServices.h"
 #include "simshared/RecordWriter.h"
@@ -220,8 +221,31 @@ double EventTree::TimeOf(Entry e)
     return time;
 }
 
+bool EventTree::Run(ScheduledEvent& e)
+{
+    const bool queued = e.Linked();
+    m_running = e.m_serial;
+    m_runningAt = e.m_time;
+    m_runningLeft = m_runningStuck = false;
+    const int32_t type = e.m_type;
+    e.Execute();
+    // A queued event that never left is still where it was (and so not deleted).
+    const bool stayed = queued && !m_runningLeft;
+    const bool stuck = stayed || m_runningStuck;
+    m_running = 0;
+    if (stayed)
+        e.Unlink();
+    if (stuck)
+        EngineLog("Event of type %d at %.3f did not move on; taken out of the schedule\n", type, m_runningAt);
+    return !stuck;
+}
+
 bool EventTree::Push(ScheduledEvent& e)
 {
+    if (e.m_serial == m_running && !(e.m_time > m_runningAt)) {
+        m_runningStuck = true;
+        return false;
+    }
     if (m_freeHandles.empty() && m_stale && m_events.size() >= kMaxHandles)
         Compact();
     uint32_t handle;
@@ -363,6 +387,7 @@ std::vector<EventTree::Entry> EventTree::Entries() const
 
 void EventTree::Remove(ScheduledEvent& e)
 {
+    m_runningLeft = m_runningLeft || e.m_serial == m_running;
     const uint32_t handle = e.m_handle;
     e.m_handle = ScheduledEvent::kNoHandle;
     m_events[handle] = nullptr;

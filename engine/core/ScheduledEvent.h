@@ -31,7 +31,7 @@ public:
     // Into the queue at its time, as the newest among equal times (out first if it was in).
     void Insert();
     // Back into the tree at the current time when it is above 0.0; otherwise the event deletes
-    // itself. False when the event is gone.
+    // itself. False when the event is gone, or left out of the queue (see EventTree::Run).
     bool Reschedule();
     virtual void Execute() {}
     // Writes the event's record; the base kind has none.
@@ -74,6 +74,11 @@ public:
     EventTree& operator=(const EventTree&) = delete;
 
     ScheduledEvent* Earliest() const { return Empty() ? nullptr : m_events[HandleOf(Top())]; }
+    // Runs an event (the earliest, at its time). While it runs it may put itself back only at a
+    // later time: one that comes back at its own time or earlier, or stays where it was, would run
+    // for ever within one pass, so it is left out of the queue (its owner keeps it). False when
+    // the event was left out.
+    bool Run(ScheduledEvent& e);
     bool Empty() const { return m_count == 0 && RunLeft() == 0; }
     size_t Size() const { return m_count + RunLeft() - m_stale; }
     // Deletes every event, in no particular order (an event's destructor only lets go of what
@@ -145,6 +150,11 @@ private:
     std::vector<uint32_t> m_freeHandles;
     uint64_t m_nextSequence = 0;
     uint64_t m_nextSerial = 1;
+    // The event Run runs (0: none), the time it runs at, and whether it left its place meanwhile
+    // and whether it came back too early.
+    uint64_t m_running = 0;
+    double m_runningAt = 0;
+    bool m_runningLeft = false, m_runningStuck = false;
     bool m_deletingAll = false; // an event leaving only clears its slot: the queue goes whole after
 
     friend class ScheduledEvent;

@@ -17,6 +17,7 @@
 
 #include "engine/core/EngineTesting.h"
 #include "engine/core/ScheduledEvent.h"
+#include "platform/DebugSink.h"
 #include "platform/Rand15.h"
 
 namespace {
@@ -587,6 +588,85 @@ TEST(ScheduledEvent, EventsAreMadeAndDeletedOnSeveralThreadsAtOnce)
         EXPECT_EQ(tree->Size(), 2000u - 2000u / 3);
         EXPECT_TRUE(tree->Consistent());
         tree.reset();
+    }
+}
+
+// An event that, each run, puts itself back step seconds on (unless it stays where it is), and
+// may first make an event due at its own time that deletes itself when it runs.
+class Stepper final : public ScheduledEvent {
+public:
+    Stepper(EventTree& tree, double time, double step, bool stays, bool company, int& runs)
+        : ScheduledEvent(tree, 51, time), m_step(step), m_stays(stays), m_company(company), m_runs(runs)
+    {
+    }
+    void Execute() override
+    {
+        ++m_runs;
+        if (m_stays)
+            return;
+        const double t = Time();
+        SetTime(t + m_step);
+        Insert();
+        if (m_company)
+            new OneShot(Tree(), t);
+    }
+
+private:
+    class OneShot final : public ScheduledEvent {
+    public:
+        OneShot(EventTree& tree, double time) : ScheduledEvent(tree, 52, time) {}
+        void Execute() override { delete this; }
+    };
+    double m_step;
+    bool m_stays, m_company;
+    int& m_runs;
+};
+
+// An event the queue runs may come back only later than it ran: at its own time (even when a
+// newer event due then runs first), earlier, later by less than its time can show, or staying
+// where it was, it would run for ever within one pass, so it is left out of the queue, whole for
+// its owner to put back.
+TEST(ScheduledEvent, ARunEventComesBackOnlyLater)
+{
+    const struct Case {
+        const char* name;
+        double step;
+        bool stays, company;
+        int runs;
+        bool queued;
+    } cases[] = {
+        {"a second on", 1.0, false, false, 4, true},
+        {"a quarter second on", 0.25, false, false, 13, true},
+        {"a second on, with an event at its own time that deletes itself", 1.0, false, true, 4, true},
+        {"at its own time", 0.0, false, false, 1, false},
+        {"at its own time behind a newer event", 0.0, false, true, 1, false},
+        {"earlier", -1.0, false, false, 1, false},
+        {"by less than its time shows", 1e-20, false, false, 1, false},
+        {"staying where it was", 0.0, true, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        EventTree tree;
+        int runs = 0;
+        auto* e = new Stepper(tree, 5.0, c.step, c.stays, c.company, runs);
+        new Marker(tree, 9.0, 1);
+        int turns = 0;
+        bool movedOn = true;
+        platform::DebugCapture capture;
+        for (ScheduledEvent* next; (next = tree.Earliest()) && next->Time() <= 8.0 && turns < 10000; ++turns)
+            movedOn = tree.Run(*next) && movedOn;
+        EXPECT_EQ(runs, c.runs) << c.name;
+        EXPECT_EQ(e->Linked(), c.queued) << c.name;
+        EXPECT_EQ(movedOn, c.queued) << c.name;
+        EXPECT_EQ(capture.Text().find("did not move on") != std::string::npos, !c.queued) << c.name;
+        // Queued, it is due past the pass (at 9 beside the marker it was inserted later, so runs first).
+        EXPECT_EQ(tree.Earliest()->Type(), c.queued ? 51 : 50) << c.name;
+        EXPECT_EQ(e->Time() > 8.0, c.queued) << c.name;
+        EXPECT_TRUE(tree.Consistent()) << c.name;
+        // Left out, it is the owner's to put back.
+        e->SetTime(8.5);
+        e->Insert();
+        EXPECT_TRUE(e->Linked()) << c.name;
+        EXPECT_EQ(tree.Earliest(), e) << c.name;
     }
 }
 

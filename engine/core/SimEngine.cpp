@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "Utils/HiResClock.h"
-#include "engine/core/EngineLog.h"
 #include "engine/core/EngineMessageTable.h"
 #include "engine/core/GameMessageHandler.h"
 
@@ -256,16 +255,8 @@ void SimEngine::RunDueEvents(bool catchingUp)
     SimWorld& w = *m_world;
     ScheduledEvent* e;
     while (w.running.load(std::memory_order_acquire) && (e = m_events->Earliest()) != nullptr && w.clockTime >= e->Time()) {
-        const double due = e->Time();
-        const uint64_t serial = e->Serial();
-        w.now = due;
-        e->Execute();
-        // An event that stays first without moving on would run forever in this pass.
-        ScheduledEvent* next = m_events->Earliest();
-        if (next && next->Serial() == serial && next->Time() <= due) {
-            EngineLog("Event of type %d at %.3f did not move on; taken out of the schedule\n", next->Type(), due);
-            next->Unlink();
-        }
+        w.now = e->Time();
+        m_events->Run(*e);
         if (catchingUp)
             Sleep(1);
     }
