@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
@@ -480,6 +481,17 @@ struct MsgSensorControl : SensorStateLayout {
 struct MsgSensorState : SensorStateLayout {
     static constexpr uint8_t kType = kMsgSensorState;
 };
+
+// The shortest sweep interval the engine runs, but 0 (a single sweep): each sweep passes over the
+// world, and an interval far below a motion step sweeps millions of times a step. The engine's own
+// shortest is half its shortest step (a homing weapon's sensor: 1/30 s). A save, record 34 and the
+// tools' scenarios are held to this one bound.
+constexpr double kShortestSweepInterval = 1.0 / 32;
+// 0, or a finite interval of at least kShortestSweepInterval.
+constexpr bool SweepIntervalRunnable(double seconds)
+{
+    return seconds == 0 || (seconds >= kShortestSweepInterval && seconds <= std::numeric_limits<double>::max());
+}
 
 struct MsgHit {
     static constexpr uint8_t kType = kMsgHit;

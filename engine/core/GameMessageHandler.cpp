@@ -86,11 +86,11 @@ const char* CheckMotionCommand(const MsgMotionCommandToEngine& m)
     return nullptr;
 }
 
-// A sweep interval becomes event times: one that is not a number or runs backwards would stall
-// the event tree.
+// A sweep interval becomes event times: one that is not a number, runs backwards or is far
+// shorter than a step would stall the event tree.
 const char* CheckSensorControl(const MsgSensorControl& m)
 {
-    if (!std::isfinite(m.interval) || m.interval < 0 || !std::isfinite(m.time))
+    if (!SweepIntervalRunnable(m.interval) || !std::isfinite(m.time))
         return "sweep interval or time out of range";
     return nullptr;
 }

@@ -585,7 +585,7 @@ bool Sensor::RestoreState(SaveStreamInterface& stream, uint16_t)
     const int32_t id = r.I32();
     const double created = r.F64(), last = r.F64(), interval = r.F64(), jammed = r.F64();
     const uint8_t level = r.U8(), bad = r.U8();
-    if (!r.Ok() || !Finite({created, last, interval, jammed}) || interval < 0 || interval > 86400)
+    if (!r.Ok() || !Finite({created, last, interval, jammed}) || !SweepIntervalRunnable(interval) || interval > 86400)
         return false;
     randomValue = rv;
     sensorId = id;

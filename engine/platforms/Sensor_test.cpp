@@ -274,6 +274,44 @@ TEST(SensorSaveState, RoundTripAndRefusals)
     EXPECT_FALSE(other.RestoreState(shortIn, 0));
 }
 
+// A sweep interval comes in through a save and through record 34 (the game's switch, or a
+// player's): each takes 0 (one sweep) or a finite interval the engine can run, none far shorter
+// than a motion step, and refuses the rest.
+TEST(SensorSaveState, AnIntervalTheEngineCannotRunIsRefusedEveryWayIn)
+{
+    const double nan = std::nan("");
+    const struct Case {
+        double interval;
+        bool saved, message;
+    } cases[] = {
+        {0, true, true},        {1.0 / 32, true, true},  {1.0 / 30, true, true},  {5, true, true},
+        {86400, true, true},    {86401, false, true},    {1e-10, false, false},   {1e-6, false, false},
+        {0.03, false, false},   {-1, false, false},      {nan, false, false},
+    };
+    World w;
+    SimPlatform* p = w.Add(1, w.frigate, 0, 0);
+    Sensor* s = p->sensors.First();
+    ASSERT_NE(s, nullptr);
+    for (const Case& c : cases) {
+        s->sweepInterval = c.interval;
+        MemorySaveStream out;
+        ASSERT_TRUE(s->SaveState(out, 7));
+        MemorySaveStream in(std::vector<uint8_t>(out.Bytes().begin() + 4, out.Bytes().end()));
+        Sensor copy(*p, s->recordIndex);
+        EXPECT_EQ(copy.RestoreState(in, 7), c.saved) << c.interval;
+
+        MsgSensorControl m{};
+        m.header.id = 1;
+        m.interval = static_cast<float>(c.interval);
+        m.time = 10;
+        m.on = 1;
+        uint8_t slot[128] = {};
+        ASSERT_TRUE(EncodeEngineMsg(m, slot, sizeof slot));
+        EXPECT_EQ(CheckToEngineMessage(slot, sizeof slot, nullptr), c.message ? MsgVerdict::Handle : MsgVerdict::Drop)
+            << c.interval;
+    }
+}
+
 TEST(TrackSaveState, RoundTrip)
 {
     World w;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/BrinemarkPublic.h"
+
 namespace {
 
 constexpr size_t kMaxLines = 100000;
@@ -647,8 +649,8 @@ private:
             e.value = it->sweep;
             if (!Option(line, "sweep", e.value, why))
                 return false;
-            if (!(e.value >= 0 && e.value <= 86400))
-                return Fail(why, "sweep is 0-86400 seconds");
+            if (!SweepIntervalRunnable(e.value) || e.value > 86400)
+                return Fail(why, "sweep is 0 (one sweep) or 1/32-86400 seconds");
             if (auto at = line.options.find("at"); at != line.options.end()) {
                 std::vector<int32_t> xyz;
                 if (!IntegerList(at->second, xyz, 3) || xyz.size() != 3)

@@ -159,6 +159,7 @@ TEST(Scenario, SensorSwitchNamesItsSensorLine)
 
     for (const char* bad : {"at 5 sensor 3 Sonar on\n", "at 5 sensor 3 Pinger\n", "at 5 sensor 3 Pinger up\n",
                             "at 5 sensor 3 Pinger on sweep=-1\n", "at 5 sensor 3 Pinger on sweep=nan\n",
+                            "at 5 sensor 3 Pinger on sweep=1e-10\n", "at 5 sensor 3 Pinger on sweep=0.03\n",
                             "at 5 sensor 3 Pinger on at=1,2\n"}) {
         EXPECT_FALSE(ReadScenario(std::string(head) + bad, s, error)) << bad;
         EXPECT_EQ(error.rfind("3:", 0), 0u) << bad << " -> " << error;
