@@ -1,6 +1,7 @@
 // The multiplayer pump and the rules for what a peer may send.
 #include "Velmora/multiplayer/MessagePump.h"
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -103,6 +104,18 @@ const char* SenderRefusal(const PeerTransport& t, int32_t from, uint8_t type)
     if (!hostOnly)
         return "not for a client";
     return t.HostId() != PeerTransport::kUnknown && from == t.HostId() ? nullptr : "not from the host";
+}
+
+// What no peer's order may carry, whoever sends it: a sensor sweep the engine cannot run, which
+// would stall the host's engine and every machine's emitter timers.
+const char* OrderRefusal(uint8_t type, const uint8_t* bytes, size_t n)
+{
+    if (type == kMsgSensorControl) {
+        MsgSensorControl m;
+        if (DecodeEngineMsg(bytes, n, m) && (!SweepIntervalRunnable(m.interval) || !std::isfinite(m.time)))
+            return "sweep interval";
+    }
+    return nullptr;
 }
 
 void Applied(uint8_t type, const uint8_t* bytes, size_t n)
@@ -429,6 +442,8 @@ void HandlePeerRecord(MPSession& session, MPMsgQ& queue, int32_t from, const uin
         return Refuse(from, type, "type");
     if (n != size)
         return Refuse(from, type, "size");
+    if (const char* refusal = OrderRefusal(t, bytes, n))
+        return Refuse(from, type, refusal);
     HandleEngineRecord(session, queue, t, bytes, n);
 }
 

@@ -3,6 +3,7 @@
 // host's engine fed with its clients' orders, suspension during a mission load, and overflow.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "Velmora/simclient/EngineFeedText.h"
 #include "Velmora/simclient/EngineLink.h"
 #include "Velmora/simclient/EngineMessages.h"
+#include "Velmora/simclient/EntityHandlers.h"
 #include "Velmora/simclient/EntityMirror.h"
 #include "Velmora/simclient/FakeEngineQueues.h"
+#include "Velmora/simclient/RemoteSensorState.h"
 #include "platform/DebugSink.h"
 
 namespace {
@@ -42,6 +45,23 @@ RecordBytes Encoded(Msg m)
     EncodeEngineMsg(m, r.data(), r.size());
     return r;
 }
+
+// The engine's queues of a host, connected while it lives.
+struct HostEngine {
+    MsgQ to{kToSimEngineSlots, 128, kToSimEngineMsgQName};
+    MsgQ from{kFromSimEngineSlots, 128, kFromSimEngineMsgQName};
+    FakeEngineQueues queues{&to, &from};
+    bool connected = ConnectEngine();
+    ~HostEngine() { DisconnectEngine(); }
+    // Whether a record reached the engine since the last call; it is taken.
+    bool Took()
+    {
+        bool took = false;
+        for (; to.PeekRead(); took = true)
+            to.ReleaseRead();
+        return took;
+    }
+};
 
 class PumpTest : public ::testing::Test {
 protected:
@@ -302,6 +322,45 @@ TEST_F(PumpTest, AClientsLaunchIsPlacedByTheMotionItsQueueHeld)
     while (to.PeekRead())
         to.ReleaseRead();
     DisconnectEngine();
+}
+
+// A sensor switch to a sweep no engine runs is refused by every machine before its engine or its
+// mirror's emitter timers see it: on the host from a client, on a client from another client; a
+// sweep the engine runs goes on.
+TEST_F(PumpTest, ASensorSwitchToASweepNoEngineRunsIsRefusedEverywhere)
+{
+    MirrorFeed feed;
+    HostEngine engine; // after the feed, which connects the mirror's own
+    ASSERT_TRUE(engine.connected);
+    const struct Case {
+        float interval;
+        double time;
+        bool taken;
+    } cases[] = {{5, 10, true},      {0, 10, true},        {1.0f / 32, 10, true},       {1e-10f, 10, false},
+                 {0.001f, 10, false}, {-1, 10, false},     {std::nanf(""), 10, false}, {5, std::nan(""), false}};
+    MsgPlatformInfo boat;
+    const RecordBytes info = Engine("23 id=700");
+    ASSERT_TRUE(DecodeEngineMsg(info.data(), info.size(), boat));
+    ASSERT_NE(HandlePlatformInfoMsg(boat, false, false, 1), nullptr);
+    for (const bool host : {true, false}) {
+        MakeSession(host, host ? 1 : 2);
+        for (const Case& c : cases) {
+            auto m = ZeroedEngineMsg<MsgSensorControl>();
+            m.header.id = 700;
+            m.sensorRecord = 3;
+            m.interval = c.interval;
+            m.time = c.time;
+            m.on = 1;
+            g_refused.clear();
+            Recv(host ? 2 : 3, Encoded(m));
+            EXPECT_EQ(g_refused.empty(), c.taken) << host << " " << c.interval << " " << c.time;
+            EntityMirror* e = FindEntity(700);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->remoteSensors.empty(), !c.taken) << host << " " << c.interval << " " << c.time;
+            e->remoteSensors.clear();
+            EXPECT_EQ(engine.Took(), host && c.taken) << host << " " << c.interval << " " << c.time;
+        }
+    }
 }
 
 TEST_F(PumpTest, RecordsWaitDuringAMissionLoadAndFollowInOrder)
