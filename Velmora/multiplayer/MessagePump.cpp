@@ -106,15 +106,38 @@ const char* SenderRefusal(const PeerTransport& t, int32_t from, uint8_t type)
     return t.HostId() != PeerTransport::kUnknown && from == t.HostId() ? nullptr : "not from the host";
 }
 
+// A player's hit counts only for what is the player's: its boat's collisions and ice (source -1)
+// and those of what it launched (the platforms whose host is its boat). The hits of weapons are
+// the host engine's own, and a hit from the host is the host's.
+const char* HitRefusal(MPSession& session, int32_t from, const uint8_t* bytes, size_t n)
+{
+    MsgHit m;
+    if (from == session.Transport().HostId() || !DecodeEngineMsg(bytes, n, m))
+        return nullptr;
+    const MPPlayer* player = session.FindPlayer(from);
+    const int32_t boat = player ? player->HullId() : 0;
+    if (boat <= 0)
+        return "a hit from a player without a boat";
+    if (m.sourceId != 0xFFFF)
+        return "a hit with a source";
+    const EntityMirror* hit = FindEntity(m.header.id);
+    if (m.header.id != boat && !(hit && hit->hostId == boat))
+        return "a hit on what is not the player's";
+    return nullptr;
+}
+
 // What no peer's order may carry, whoever sends it: a sensor sweep the engine cannot run, which
-// would stall the host's engine and every machine's emitter timers.
-const char* OrderRefusal(uint8_t type, const uint8_t* bytes, size_t n)
+// would stall the host's engine and every machine's emitter timers; a hit on what is not the
+// sender's.
+const char* OrderRefusal(MPSession& session, int32_t from, uint8_t type, const uint8_t* bytes, size_t n)
 {
     if (type == kMsgSensorControl) {
         MsgSensorControl m;
         if (DecodeEngineMsg(bytes, n, m) && (!SweepIntervalRunnable(m.interval) || !std::isfinite(m.time)))
             return "sweep interval";
     }
+    if (type == kMsgHit)
+        return HitRefusal(session, from, bytes, n);
     return nullptr;
 }
 
@@ -442,7 +465,7 @@ void HandlePeerRecord(MPSession& session, MPMsgQ& queue, int32_t from, const uin
         return Refuse(from, type, "type");
     if (n != size)
         return Refuse(from, type, "size");
-    if (const char* refusal = OrderRefusal(t, bytes, n))
+    if (const char* refusal = OrderRefusal(session, from, t, bytes, n))
         return Refuse(from, type, refusal);
     HandleEngineRecord(session, queue, t, bytes, n);
 }

@@ -1,7 +1,7 @@
 // The per-frame pump: drains "MPMsgQ" on the window thread and gives each event to the session,
 // its screens or the simulation client. A peer's record is checked first: who may send it (the
-// host, or anyone), its size, its texts and what an order may carry (a sweep the engine runs).
-// Nothing the pump applies is sent on.
+// host, or anyone), its size, its texts and what an order may carry (a sweep the engine runs, a
+// player's hit only on what is that player's). Nothing the pump applies is sent on.
 #pragma once
 #include <cstddef>
 #include <cstdint>

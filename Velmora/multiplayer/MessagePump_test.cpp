@@ -363,6 +363,66 @@ TEST_F(PumpTest, ASensorSwitchToASweepNoEngineRunsIsRefusedEverywhere)
     }
 }
 
+// A player's hit counts only for that player's boat (its collisions and ice, source -1) or what
+// it launched: the host's engine and mirror take those, and refuse a hit on the host's boat, on
+// another player's or its launch, on a platform nobody launched, or one with a source; a player
+// without a boat reports none. A client takes the same from another client, and the host's own.
+TEST_F(PumpTest, APlayersHitCountsOnlyForWhatIsThatPlayers)
+{
+    MirrorFeed feed;
+    HostEngine engine; // after the feed, which connects the mirror's own
+    ASSERT_TRUE(engine.connected);
+    // The boats: Alda's 100, Brisk's 200 with its torpedo 201, Corvo's 300 with its torpedo 301;
+    // a frigate 400 of the mission.
+    for (const char* line : {"23 id=100", "23 id=200", "23 id=201 host=200", "23 id=300", "23 id=301 host=300", "23 id=400"}) {
+        MsgPlatformInfo info;
+        const RecordBytes r = Engine(line);
+        ASSERT_TRUE(DecodeEngineMsg(r.data(), r.size(), info)) << line;
+        ASSERT_NE(HandlePlatformInfoMsg(info, false, false, 1), nullptr) << line;
+    }
+    auto hit = [](int32_t id, uint16_t source) {
+        auto m = ZeroedEngineMsg<MsgHit>();
+        m.header.id = id;
+        m.level = 100;
+        m.sourceId = source;
+        return Encoded(m);
+    };
+    const uint16_t kNone = 0xFFFF;
+    const struct Case {
+        bool host;
+        int32_t from, platform;
+        uint16_t source;
+        bool taken;
+    } cases[] = {
+        {true, 2, 200, kNone, true},   {true, 2, 201, kNone, true},  {true, 2, 100, kNone, false},
+        {true, 2, 100, 2, false},      {true, 2, 200, 100, false},   {true, 2, 300, kNone, false},
+        {true, 2, 301, kNone, false},  {true, 2, 400, kNone, false}, {true, 2, 999, kNone, false},
+        {true, 4, 200, kNone, false},  {false, 3, 300, kNone, true}, {false, 3, 200, kNone, false},
+        {false, 1, 200, 100, true},
+    };
+    for (const bool host : {true, false}) {
+        MakeSession(host, host ? 1 : 2);
+        q.PostPlayerAdded(4, "Dunmore");
+        Pump();
+        for (const auto& [id, hull] : {std::pair{1, 100}, std::pair{2, 200}, std::pair{3, 300}})
+            session->FindPlayer(id)->hullWord = hull << 16 | 5;
+        for (const Case& c : cases) {
+            if (c.host != host)
+                continue;
+            for (auto& [id, e] : EntityTable())
+                e->damage = 0;
+            g_refused.clear();
+            Recv(c.from, hit(c.platform, c.source));
+            const std::string what = std::to_string(c.from) + " on " + std::to_string(c.platform) + " from " + std::to_string(c.source);
+            EXPECT_EQ(g_refused.empty(), c.taken) << what;
+            if (EntityMirror* e = FindEntity(c.platform)) {
+                EXPECT_EQ(e->damage, c.taken ? 100 : 0) << what;
+            }
+            EXPECT_EQ(engine.Took(), host && c.taken) << what;
+        }
+    }
+}
+
 TEST_F(PumpTest, RecordsWaitDuringAMissionLoadAndFollowInOrder)
 {
     MirrorFeed feed;
