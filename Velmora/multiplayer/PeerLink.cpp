@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <random>
 #include <utility>
 
 #include "Velmora/multiplayer/MPMsgQ.h"
 #include "Velmora/multiplayer/PeerPackets.h"
 #include "Velmora/multiplayer/SessionRecords.h"
+#include "platform/net/ConnectDatagram.h"
 #include "platform/net/NetHost.h"
 
 namespace {
@@ -45,7 +48,12 @@ struct PeerLink::Net {
     std::map<uint32_t, Client> clients;
     int32_t nextId = 2;
     QueryRation ration;
+    JoinGate gate;
     // Client.
+    NetAddress hostAddress;
+    bool challenged = false;
+    uint64_t challenge = 0;
+    int rejoins = 0;
     uint32_t hostPeer = 0;
     bool welcomed = false, ended = false;
     double lastHostTime = 0.0;
@@ -140,6 +148,59 @@ bool QueryRation::TakeWaiting(int64_t nowMs, Ask& out)
     return true;
 }
 
+JoinGate::JoinGate()
+{
+    std::random_device random;
+    for (size_t i = 0; i < m_secret.size(); i += 4) {
+        const uint32_t r = random();
+        std::memcpy(&m_secret[i], &r, 4);
+    }
+}
+
+uint64_t JoinGate::Cookie(uint32_t address, uint16_t port, int64_t epoch) const
+{
+    uint8_t input[32 + 4 + 2 + 8];
+    std::memcpy(input, m_secret.data(), 32);
+    std::memcpy(input + 32, &address, 4);
+    std::memcpy(input + 36, &port, 2);
+    std::memcpy(input + 38, &epoch, 8);
+    const std::array<uint8_t, 32> digest = Sha256(input, sizeof input);
+    WipeBytes(input, sizeof input);
+    uint64_t cookie = 0;
+    std::memcpy(&cookie, digest.data(), sizeof cookie);
+    return cookie;
+}
+
+uint64_t JoinGate::Challenge(uint32_t address, uint16_t port, int64_t nowMs) const
+{
+    return Cookie(address, port, nowMs / kEpochMs);
+}
+
+bool JoinGate::Prove(uint32_t address, uint16_t port, uint64_t cookie, int64_t nowMs)
+{
+    const int64_t epoch = nowMs / kEpochMs;
+    const uint64_t now = Cookie(address, port, epoch), last = Cookie(address, port, epoch - 1);
+    const bool matches = EqualInConstantTime(reinterpret_cast<const uint8_t*>(&cookie), reinterpret_cast<const uint8_t*>(&now), 8) |
+                         EqualInConstantTime(reinterpret_cast<const uint8_t*>(&cookie), reinterpret_cast<const uint8_t*>(&last), 8);
+    if (!matches)
+        return false;
+    const uint64_t key = uint64_t{address} << 16 | port;
+    if (m_proven.size() >= kMostProven && !m_proven.count(key)) {
+        std::erase_if(m_proven, [nowMs](const auto& entry) { return entry.second <= nowMs; });
+        if (m_proven.size() >= kMostProven)
+            m_proven.erase(std::min_element(m_proven.begin(), m_proven.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; }));
+    }
+    m_proven[key] = nowMs + kProvenMs;
+    return true;
+}
+
+bool JoinGate::Proven(uint32_t address, uint16_t port, int64_t nowMs) const
+{
+    const auto it = m_proven.find(uint64_t{address} << 16 | port);
+    return it != m_proven.end() && it->second > nowMs;
+}
+
 PeerLink::PeerLink(MPMsgQ& queue) : m_queue(queue), m_net(std::make_unique<Net>()) {}
 
 PeerLink::~PeerLink() { Shutdown(); }
@@ -164,7 +225,7 @@ bool PeerLink::Host(const PeerLinkOptions& options)
         return false;
     // Room beside the players for connections that have not said hello: a join too many hears
     // why it is refused, and a crowd that never says hello holds only these.
-    if (!m_net->host.Listen(bind, m_options.maxPlayers + static_cast<int32_t>(kUnwelcomedInAll)))
+    if (!m_net->host.Listen(bind, m_options.maxPlayers + static_cast<int32_t>(kUnwelcomedInAll), kHandshakeRoom))
         return false;
     m_net->host.LimitAdmission({kHelloWithinMs, kUnwelcomedPerAddress, kUnwelcomedInAll, kRefusedBadHello});
     m_boundPort = m_net->host.BoundAddress().port;
@@ -181,6 +242,22 @@ bool PeerLink::Host(const PeerLinkOptions& options)
         m_hostInfo = EncodeHostInfo(none);
     }
     m_net->host.SetDatagramHandler([this](const NetAddress& from, const uint8_t* bytes, size_t n) {
+        Net& net = *m_net;
+        uint64_t cookie = 0;
+        uint32_t connectID = 0;
+        if (DecodeJoinCookie(bytes, n, JoinCookie::kProof, cookie)) {
+            if (!net.gate.Prove(from.host, from.port, cookie, Now()) && m_options.refused)
+                m_options.refused("proof", from.Text());
+            return true;
+        }
+        // A request for a connection reaches the transport only from where it was proven to come.
+        if (platform::net::ReadConnectDatagram(bytes, n, connectID)) {
+            if (net.gate.Proven(from.host, from.port, Now()))
+                return false;
+            const std::vector<uint8_t> challenge = EncodeJoinCookie(JoinCookie::kChallenge, net.gate.Challenge(from.host, from.port, Now()));
+            net.host.SendDatagram(from, challenge.data(), challenge.size());
+            return true;
+        }
         if (!LooksLikeQuery(bytes, n))
             return false;
         uint32_t nonce = 0;
@@ -228,6 +305,19 @@ bool PeerLink::Connect(const std::string& address, const PeerLinkOptions& option
     NetAddress to;
     if (!platform::net::ParseAddress(address, options.port, to))
         return false;
+    // The host's challenge to the first request is answered, and the request made again.
+    m_net->hostAddress = to;
+    m_net->host.SetDatagramHandler([this](const NetAddress& from, const uint8_t* bytes, size_t n) {
+        Net& net = *m_net;
+        uint64_t cookie = 0;
+        if (!DecodeJoinCookie(bytes, n, JoinCookie::kChallenge, cookie))
+            return false;
+        if (from.host == net.hostAddress.host && from.port == net.hostAddress.port) {
+            net.challenged = true;
+            net.challenge = cookie;
+        }
+        return true;
+    });
     if (!m_net->host.Connect(to, 0, kPeerTimeoutMs))
         return false;
     m_net->role = Net::kClientRole;
@@ -591,7 +681,18 @@ void PeerLink::Run()
             QueryRation::Ask ask;
             if (m_answering && net.ration.TakeWaiting(now, ask))
                 Answer(ask);
-        } else if (net.role == Net::kClientRole && !net.welcomed && !net.ended && now - net.connectStart > kWelcomeWithinMs) {
+        } else if (net.role == Net::kClientRole && net.challenged) {
+            // Answered only before the connection is made, and only so often: a host that keeps
+            // challenging is not followed for ever.
+            net.challenged = false;
+            if (!net.hostPeer && !net.ended && net.rejoins < kMostRejoins) {
+                ++net.rejoins;
+                const std::vector<uint8_t> proof = EncodeJoinCookie(JoinCookie::kProof, net.challenge);
+                net.host.SendDatagram(net.hostAddress, proof.data(), proof.size());
+                net.host.Reconnect();
+            }
+        }
+        if (net.role == Net::kClientRole && !net.welcomed && !net.ended && now - net.connectStart > kWelcomeWithinMs) {
             net.ended = true;
             if (net.hostPeer)
                 net.host.Disconnect(net.hostPeer, 0);

@@ -3,6 +3,7 @@
 // network thread services the connection, answers queries (on the host) and writes everything
 // it hears into "MPMsgQ"; the window thread's sends wait in an outbox for it.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -59,6 +60,28 @@ private:
     int64_t m_lastWaiting = -1; // when a waiting ask was last answered
 };
 
+// The host's test that a request for a connection comes from where it says: the first from an
+// address and port is answered with a challenge (a digest of a secret of the host's, the address,
+// the port and the ten seconds), and once the proof has come back that address and port's
+// requests reach the transport for kProvenMs. A sender that never answers, or gives an address
+// not its own, never takes a handshake slot. Network thread only.
+class JoinGate {
+public:
+    static constexpr int64_t kEpochMs = 10000, kProvenMs = 30000;
+    static constexpr size_t kMostProven = 1024;
+    JoinGate();
+    uint64_t Challenge(uint32_t address, uint16_t port, int64_t nowMs) const;
+    // True when the cookie is the challenge of this ten seconds or the last: the address and port
+    // are proven from now.
+    bool Prove(uint32_t address, uint16_t port, uint64_t cookie, int64_t nowMs);
+    bool Proven(uint32_t address, uint16_t port, int64_t nowMs) const;
+
+private:
+    uint64_t Cookie(uint32_t address, uint16_t port, int64_t epoch) const;
+    std::array<uint8_t, 32> m_secret{};
+    std::map<uint64_t, int64_t> m_proven; // address << 16 | port: until when
+};
+
 // The host's relay of one player's chat to the others: kBurst lines at once, then one every
 // kEveryMs; lines beyond it reach the host alone. Network thread only.
 class ChatRation {
@@ -86,7 +109,7 @@ struct PeerLinkOptions {
     std::function<void(double gameTime)> setGameTime;
     // Network thread: the clock that a host's time would set (0 without one).
     std::function<double()> gameTime;
-    // Network thread: bytes refused (what: query, reply, packet, hello, flood).
+    // Network thread: bytes refused (what: query, reply, packet, hello, flood, proof).
     std::function<void(const char* what, const std::string& detail)> refused;
     // Network thread, a client: the host ended this machine's session, with its reason (5: this
     // machine broke the session's rules; 7: the host removed it).
@@ -103,6 +126,11 @@ public:
     // of their own beside the players'.
     static constexpr uint32_t kHelloWithinMs = 2000;
     static constexpr size_t kUnwelcomedPerAddress = 2, kUnwelcomedInAll = 16;
+    // Room for connections whose handshake is not yet answered (their requests proven to come
+    // from where they say, JoinGate): a connect takes the oldest one's slot when all are held.
+    static constexpr int32_t kHandshakeRoom = 64;
+    // How often a client answers a host's challenge before its connection is made.
+    static constexpr int kMostRejoins = 8;
     static constexpr int32_t kMostPlayers = 8;
     // What one peer may have waiting in the queue: past it, the host lets that player go (reason
     // 5) and a client drops that player's records. The clients of a full session together stay

@@ -15,6 +15,7 @@
 #include "Velmora/multiplayer/PeerLink.h"
 #include "Velmora/multiplayer/PeerPackets.h"
 #include "Velmora/multiplayer/SessionRecords.h"
+#include "platform/net/ConnectTesting.h"
 #include "platform/net/NetHost.h"
 
 namespace {
@@ -368,6 +369,92 @@ TEST(PeerLink, AbandonedConnectionsLeaveRoomForHonestJoins)
     }
     stop = true;
     opener.join();
+}
+
+// A challenge is proven only by its own address and port, in its ten seconds or the next, and
+// proves them for thirty seconds; another host's secret makes other challenges.
+TEST(JoinGate, AProofPassesOnlyTheAddressAndPortItWasGivenTo)
+{
+    JoinGate gate;
+    const uint64_t c = gate.Challenge(1, 9, 25000);
+    EXPECT_EQ(gate.Challenge(1, 9, 29999), c) << "the same ten seconds";
+    EXPECT_NE(gate.Challenge(2, 9, 25000), c);
+    EXPECT_NE(gate.Challenge(1, 10, 25000), c);
+    EXPECT_NE(gate.Challenge(1, 9, 30000), c);
+    EXPECT_NE(JoinGate().Challenge(1, 9, 25000), c);
+    const struct Case {
+        const char* name;
+        uint32_t address;
+        uint16_t port;
+        uint64_t cookie;
+        int64_t at;
+        bool proves;
+    } cases[] = {
+        {"another address", 2, 9, c, 25000, false}, {"another port", 1, 10, c, 25000, false},
+        {"another cookie", 1, 9, c ^ 1, 25000, false}, {"twenty seconds on", 1, 9, c, 40000, false},
+        {"the next ten seconds", 1, 9, c, 39999, true},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(gate.Prove(k.address, k.port, k.cookie, k.at), k.proves) << k.name;
+        EXPECT_EQ(gate.Proven(1, 9, k.at), k.proves) << k.name;
+    }
+    EXPECT_TRUE(gate.Proven(1, 9, 39999 + JoinGate::kProvenMs - 1));
+    EXPECT_FALSE(gate.Proven(1, 9, 39999 + JoinGate::kProvenMs));
+    EXPECT_FALSE(gate.Proven(2, 9, 40000));
+}
+
+// A flood of bare requests for a connection, 20,000 a second, each from a fresh address that
+// never answers (as one machine on a LAN can send them): ten honest joins, five at a time, all
+// get in, since a request takes a handshake slot only once it is proven to come from where it
+// says, and a connection holds a place only once it answers the handshake.
+TEST(PeerLink, AFloodOfBareConnectsFromFreshAddressesKeepsNoHonestJoinOut)
+{
+    const std::vector<std::vector<uint8_t>> caught = platform::net::CatchConnects(1);
+    ASSERT_EQ(caught.size(), 1u);
+    MPMsgQ hostQ;
+    PeerLink host(hostQ);
+    PeerLinkOptions o = Options("Alda", 0);
+    o.maxPlayers = 8;
+    ASSERT_TRUE(host.Host(o));
+    platform::net::NetAddress to;
+    ASSERT_TRUE(platform::net::ParseAddress("127.0.0.1", host.BoundPort(), to));
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> sent{0};
+    std::thread flood([&] {
+        const auto start = std::chrono::steady_clock::now();
+        uint32_t n = 0;
+        while (!stop) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            for (; !stop && n < static_cast<uint32_t>(ms) * 20; ++n)
+                platform::net::SendBare(n, to, caught[0]);
+            sent = n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (sent < 4000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int joined = 0;
+    for (int batch = 0; batch < 2; ++batch) {
+        std::vector<std::unique_ptr<MPMsgQ>> queues;
+        std::vector<std::unique_ptr<PeerLink>> players;
+        for (int i = 0; i < 5; ++i) {
+            queues.push_back(std::make_unique<MPMsgQ>());
+            players.push_back(std::make_unique<PeerLink>(*queues.back()));
+            ASSERT_TRUE(players.back()->Connect("127.0.0.1", Options("Honest", host.BoundPort())));
+        }
+        for (size_t i = 0; i < players.size(); ++i)
+            joined += Await(*queues[i], [](const MPEvent& e) { return e.kind == MPEvent::kConnectDone; }) &&
+                      players[i]->LocalId() > 1;
+        // The five leave together, making room for the next five.
+        std::vector<std::thread> leaving;
+        for (auto& p : players)
+            leaving.emplace_back([&p] { p->Shutdown(); });
+        for (auto& t : leaving)
+            t.join();
+    }
+    stop = true;
+    flood.join();
+    EXPECT_EQ(joined, 10) << "with " << sent << " bare connects sent";
 }
 
 // Chat lines each player may have relayed: a burst, then one a half second; idle time

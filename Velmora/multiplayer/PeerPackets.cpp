@@ -13,6 +13,10 @@ using platform::ByteWriter;
 
 constexpr char kQueryTag[4] = {'V', 'L', 'M', 'Q'};
 constexpr char kReplyTag[4] = {'V', 'L', 'M', 'R'};
+constexpr char kChallengeTag[4] = {'V', 'L', 'M', 'C'};
+constexpr char kProofTag[4] = {'V', 'L', 'M', 'P'};
+
+const char* CookieTag(JoinCookie kind) { return kind == JoinCookie::kChallenge ? kChallengeTag : kProofTag; }
 
 } // namespace
 
@@ -100,6 +104,24 @@ bool DecodeWelcome(const uint8_t* bytes, size_t n, Welcome& out, std::string* wh
     if (w.yourId < 2 || w.hostId != 1 || w.maximum < 2 || w.maximum > kMaxSessionPlayers)
         return Refuse(why, "values");
     out = w;
+    return true;
+}
+
+std::vector<uint8_t> EncodeJoinCookie(JoinCookie kind, uint64_t cookie)
+{
+    ByteWriter w;
+    w.Raw(CookieTag(kind), 4);
+    w.U64(cookie);
+    return std::move(w.Bytes());
+}
+
+bool DecodeJoinCookie(const uint8_t* bytes, size_t n, JoinCookie kind, uint64_t& cookie)
+{
+    if (!bytes || n != kJoinCookieSize || std::memcmp(bytes, CookieTag(kind), 4) != 0)
+        return false;
+    ByteReader r(bytes, n);
+    r.Skip(4);
+    cookie = r.U64();
     return true;
 }
 

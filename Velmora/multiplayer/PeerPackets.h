@@ -56,6 +56,15 @@ struct Welcome {
 std::vector<uint8_t> EncodeWelcome(const Welcome& w);
 bool DecodeWelcome(const uint8_t* bytes, size_t n, Welcome& out, std::string* why);
 
+// A host's answer to a request for a connection from an address and port it has not yet heard
+// prove themselves (a challenge), and the requester's return of it (a proof): "VLMC" or "VLMP"
+// and an 8-byte cookie.
+inline constexpr size_t kJoinCookieSize = 12;
+enum class JoinCookie : uint8_t { kChallenge, kProof };
+std::vector<uint8_t> EncodeJoinCookie(JoinCookie kind, uint64_t cookie);
+// Exactly 12 bytes of that kind.
+bool DecodeJoinCookie(const uint8_t* bytes, size_t n, JoinCookie kind, uint64_t& cookie);
+
 std::vector<uint8_t> EncodeQuery(uint32_t nonce);
 // Exactly "VLMQ" and the nonce.
 bool DecodeQuery(const uint8_t* bytes, size_t n, uint32_t& nonce);

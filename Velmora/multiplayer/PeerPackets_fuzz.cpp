@@ -1,5 +1,5 @@
-// The peer link's readers of another machine's bytes: packet heads, hello, welcome, query and
-// reply, over any input.
+// The peer link's readers of another machine's bytes: packet heads, hello, welcome, query,
+// reply and the join cookies, over any input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DecodeWelcome(data, size, welcome, nullptr);
     uint32_t nonce = 0;
     DecodeQuery(data, size, nonce);
+    uint64_t cookie = 0;
+    if ((DecodeJoinCookie(data, size, JoinCookie::kChallenge, cookie) || DecodeJoinCookie(data, size, JoinCookie::kProof, cookie)) &&
+        size != kJoinCookieSize)
+        std::abort();
     Reply reply;
     if (DecodeReply(data, size, reply, nullptr) && reply.info.names.size() > kMaxHostInfoNames)
         std::abort();

@@ -40,6 +40,23 @@ TEST(PeerPackets, HeadsHandshakeAndQueryHaveTheirBytes)
     EXPECT_FALSE(DecodeQuery(q.data(), 7, nonce));
 }
 
+// A join cookie is its tag and eight bytes, read back only whole and only as its own kind.
+TEST(PeerPackets, JoinCookiesHaveTheirBytesAndKind)
+{
+    const std::vector<uint8_t> challenge = EncodeJoinCookie(JoinCookie::kChallenge, 0x0102030405060708ull);
+    EXPECT_EQ(Hex(challenge), "564c4d430807060504030201");
+    EXPECT_EQ(Hex(EncodeJoinCookie(JoinCookie::kProof, 1)), "564c4d500100000000000000");
+    uint64_t cookie = 0;
+    EXPECT_TRUE(DecodeJoinCookie(challenge.data(), challenge.size(), JoinCookie::kChallenge, cookie));
+    EXPECT_EQ(cookie, 0x0102030405060708ull);
+    EXPECT_FALSE(DecodeJoinCookie(challenge.data(), challenge.size(), JoinCookie::kProof, cookie));
+    EXPECT_FALSE(DecodeJoinCookie(challenge.data(), challenge.size() - 1, JoinCookie::kChallenge, cookie));
+    std::vector<uint8_t> longer = challenge;
+    longer.push_back(0);
+    EXPECT_FALSE(DecodeJoinCookie(longer.data(), longer.size(), JoinCookie::kChallenge, cookie));
+    EXPECT_FALSE(DecodeJoinCookie(nullptr, 12, JoinCookie::kChallenge, cookie));
+}
+
 TEST(PeerPackets, PacketsThatDoNotHoldTheirLengthOrKindAreRefused)
 {
     const std::vector<uint8_t> twenty(20, 0);

@@ -5,39 +5,15 @@
 #include <vector>
 
 #include "platform/net/ConnectDatagram.h"
-#include "platform/net/NetHost.h"
+#include "platform/net/ConnectTesting.h"
 
 namespace {
 
 using namespace platform::net;
 
-// The first two datagrams a connecting host sends (its request and the request sent again), taken
-// by the listener's handler so that the transport never answers.
-std::vector<std::vector<uint8_t>> CatchConnects()
-{
-    NetAddress bind;
-    NetHost server, client;
-    std::vector<std::vector<uint8_t>> caught;
-    if (!ParseAddress("127.0.0.1", 0, bind) || !server.Listen(bind, 2))
-        return caught;
-    server.SetDatagramHandler([&caught](const NetAddress&, const uint8_t* bytes, size_t n) {
-        caught.emplace_back(bytes, bytes + n);
-        return true;
-    });
-    NetAddress to;
-    if (!ParseAddress("127.0.0.1", server.BoundAddress().port, to) || !client.Connect(to, 0, 5000))
-        return caught;
-    std::vector<NetEvent> events;
-    for (int round = 0; round < 300 && caught.size() < 2; ++round) {
-        client.Service(5, events);
-        server.Service(5, events);
-    }
-    return caught;
-}
-
 TEST(ConnectDatagram, ARequestForANewConnectionAndNothingElse)
 {
-    const std::vector<std::vector<uint8_t>> caught = CatchConnects();
+    const std::vector<std::vector<uint8_t>> caught = CatchConnects(2);
     ASSERT_EQ(caught.size(), 2u);
     uint32_t id = 0, again = 0;
     ASSERT_TRUE(ReadConnectDatagram(caught[0].data(), caught[0].size(), id));
@@ -72,8 +48,9 @@ TEST(ConnectDatagram, ARequestForANewConnectionAndNothingElse)
     for (const Case& c : cases) {
         uint32_t read = 0;
         EXPECT_EQ(ReadConnectDatagram(c.bytes.data(), c.bytes.size(), read), c.connect) << c.name;
-        if (c.connect)
+        if (c.connect) {
             EXPECT_EQ(read, id) << c.name;
+        }
     }
     uint32_t none = 0;
     EXPECT_FALSE(ReadConnectDatagram(nullptr, 0, none));

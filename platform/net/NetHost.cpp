@@ -81,12 +81,19 @@ struct NetHost::State {
     DatagramHandler handler;
     AdmissionLimits limits;
     AdmissionPolicy policy;
-    // What this layer knows of the connection in each slot.
+    size_t places = 0; // connections whose handshake was answered, at most
+    // A connecting host's connect, for Reconnect.
+    bool connecting = false;
+    NetAddress connectTo;
+    uint32_t connectData = 0, connectTimeoutMs = 0;
+    // What this layer knows of the connection in each slot. A connection is answered once its
+    // side has acknowledged the handshake (the transport then reports it connected); until then it
+    // may be a sender that never answers, or one that gives an address not its own.
     struct Slot {
         bool inUse = false;
         enet_uint32 connectID = 0;
         int64_t since = 0;
-        bool admitted = false, reported = false;
+        bool answered = false, admitted = false, reported = false;
     };
     std::vector<Slot> slots;
     std::vector<NetEvent> letGo; // reported connections let go while ENet services
@@ -94,11 +101,15 @@ struct NetHost::State {
 
     Slot& Tracked(size_t i, int64_t now);
     void Track(int64_t now);
+    // Answered and not yet admitted.
     std::vector<size_t> Waiting() const;
     std::vector<AdmissionPolicy::Waiting> Choice(const std::vector<size_t>& waiting) const;
     void OldestFirst(std::vector<size_t>& own) const;
     void LetGo(size_t i, int64_t now, std::vector<NetEvent>& out);
+    // An unanswered connection goes without a word: there is no one to tell.
+    void Forget(size_t i);
     bool TakeConnect(int64_t now);
+    bool Answered(size_t i, int64_t now, std::vector<NetEvent>& out);
     void LimitAdmission(int64_t now, std::vector<NetEvent>& out);
 };
 thread_local NetHost::State* NetHost::State::current = nullptr;
@@ -110,7 +121,7 @@ NetHost::State::Slot& NetHost::State::Tracked(size_t i, int64_t now)
     if (p.state == ENET_PEER_STATE_DISCONNECTED)
         s = Slot{};
     else if (!s.inUse || s.connectID != p.connectID)
-        s = Slot{true, p.connectID, now, false, false};
+        s = Slot{true, p.connectID, now, false, false, false};
     return s;
 }
 
@@ -124,7 +135,7 @@ std::vector<size_t> NetHost::State::Waiting() const
 {
     std::vector<size_t> waiting;
     for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].inUse && !slots[i].admitted)
+        if (slots[i].inUse && slots[i].answered && !slots[i].admitted)
             waiting.push_back(i);
     return waiting;
 }
@@ -157,42 +168,83 @@ void NetHost::State::LetGo(size_t i, int64_t now, std::vector<NetEvent>& out)
     slots[i] = Slot{};
 }
 
-// A datagram that ENet is about to read: when it asks for a new connection past the limits, room
-// is made for it, or it is dropped when it is the one that would go.
+void NetHost::State::Forget(size_t i)
+{
+    enet_peer_reset(&host->peers[i]);
+    slots[i] = Slot{};
+}
+
+// A datagram that ENet is about to read: a request for a new connection is taken (it holds no
+// place until its handshake is answered, and pushes no one out) unless the policy would send it
+// away the moment it is answered; with every slot held, the oldest unanswered connection makes
+// room for it, and with none unanswered it is dropped.
 bool NetHost::State::TakeConnect(int64_t now)
 {
     uint32_t connectID = 0;
     if (limits.withinMs == 0 || !ReadConnectDatagram(host->receivedData, host->receivedDataLength, connectID))
         return true;
     const ENetAddress from = host->receivedAddress;
-    Track(now);
+    size_t free = 0, waiting = 0, oldest = host->peerCount;
     for (size_t i = 0; i < host->peerCount; ++i) {
         const ENetPeer& p = host->peers[i];
-        if (p.state != ENET_PEER_STATE_DISCONNECTED && p.address.host == from.host && p.address.port == from.port &&
-            p.connectID == connectID)
+        const Slot& s = Tracked(i, now);
+        if (!s.inUse) {
+            ++free;
+            continue;
+        }
+        if (p.address.host == from.host && p.address.port == from.port && p.connectID == connectID)
             return true; // sent again: ENet knows it
+        waiting += s.answered && !s.admitted ? 1 : 0;
+        if (!s.answered && (oldest == host->peerCount || s.since < slots[oldest].since))
+            oldest = i;
     }
+    if (limits.inAll > 0 && waiting >= limits.inAll) {
+        std::vector<AdmissionPolicy::Waiting> choice = Choice(Waiting());
+        choice.push_back({from.host, now});
+        if (policy.Choose(choice) == waiting)
+            return false;
+    }
+    if (free > 0)
+        return true;
+    if (oldest == host->peerCount)
+        return false;
+    Forget(oldest);
+    return true;
+}
+
+// A connection whose handshake was just answered takes its place: past the limits on those not
+// yet admitted (per address, the oldest go; in all, the policy chooses) and past the places, the
+// one chosen goes, reported first; when that is the newcomer itself, it goes unreported. False
+// when the newcomer went.
+bool NetHost::State::Answered(size_t i, int64_t now, std::vector<NetEvent>& out)
+{
+    slots[i].answered = true;
+    if (limits.withinMs == 0)
+        return true;
+    auto letGo = [&](size_t goes) {
+        LetGo(goes, now, out);
+        return goes != i;
+    };
     if (limits.perAddress > 0) {
         std::vector<size_t> own;
-        for (size_t i : Waiting())
-            if (host->peers[i].address.host == from.host)
-                own.push_back(i);
+        for (size_t k : Waiting())
+            if (host->peers[k].address.host == host->peers[i].address.host)
+                own.push_back(k);
         OldestFirst(own);
-        for (size_t k = 0; k + limits.perAddress <= own.size(); ++k)
-            LetGo(own[k], now, letGo);
+        for (size_t k = 0; k + limits.perAddress < own.size(); ++k)
+            if (!letGo(own[k]))
+                return false;
     }
-    const std::vector<size_t> waiting = Waiting();
-    size_t free = 0;
-    for (size_t i = 0; i < host->peerCount; ++i)
-        free += host->peers[i].state == ENET_PEER_STATE_DISCONNECTED ? 1 : 0;
-    if (waiting.empty() || (free > 0 && (limits.inAll == 0 || waiting.size() < limits.inAll)))
-        return true;
-    std::vector<AdmissionPolicy::Waiting> choice = Choice(waiting);
-    choice.push_back({from.host, now});
-    const size_t goes = policy.Choose(choice);
-    if (goes == waiting.size())
-        return false;
-    LetGo(waiting[goes], now, letGo);
+    for (std::vector<size_t> waiting = Waiting(); limits.inAll > 0 && waiting.size() > limits.inAll; waiting = Waiting())
+        if (!letGo(waiting[policy.Choose(Choice(waiting))]))
+            return false;
+    size_t answered = 0;
+    for (const Slot& s : slots)
+        answered += s.inUse && s.answered ? 1 : 0;
+    if (answered > places) {
+        const std::vector<size_t> waiting = Waiting();
+        return letGo(waiting.empty() ? i : waiting[policy.Choose(Choice(waiting))]);
+    }
     return true;
 }
 
@@ -202,10 +254,13 @@ void NetHost::State::LimitAdmission(int64_t now, std::vector<NetEvent>& out)
         return;
     Track(now);
     std::map<uint32_t, std::vector<size_t>> byAddress;
-    for (size_t i : Waiting()) {
-        if (now - slots[i].since > static_cast<int64_t>(limits.withinMs))
-            LetGo(i, now, out);
-        else
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const Slot& s = slots[i];
+        if (!s.inUse || s.admitted)
+            continue;
+        if (now - s.since > static_cast<int64_t>(limits.withinMs))
+            s.answered ? LetGo(i, now, out) : Forget(i);
+        else if (s.answered)
             byAddress[host->peers[i].address.host].push_back(i);
     }
     for (auto& [address, own] : byAddress) {
@@ -228,12 +283,14 @@ NetHost::~NetHost()
         enet_host_destroy(m_state->host);
 }
 
-bool NetHost::Listen(const NetAddress& bind, int maxPeers)
+bool NetHost::Listen(const NetAddress& bind, int maxPeers, int handshakeRoom)
 {
-    if (!EnsureInitialized() || m_state->host || maxPeers < 1)
+    if (!EnsureInitialized() || m_state->host || maxPeers < 1 || handshakeRoom < 0 ||
+        maxPeers + handshakeRoom > ENET_PROTOCOL_MAXIMUM_PEER_ID)
         return false;
     const ENetAddress a = ToEnet(bind);
-    m_state->host = enet_host_create(&a, static_cast<size_t>(maxPeers), kChannels, 0, 0);
+    m_state->host = enet_host_create(&a, static_cast<size_t>(maxPeers + handshakeRoom), kChannels, 0, 0);
+    m_state->places = static_cast<size_t>(maxPeers);
     if (m_state->host)
         m_state->slots.assign(m_state->host->peerCount, State::Slot{});
     return m_state->host != nullptr;
@@ -250,11 +307,25 @@ bool NetHost::Connect(const NetAddress& to, uint32_t data, uint32_t timeoutMs, c
     if (!m_state->host)
         return false;
     m_state->slots.assign(m_state->host->peerCount, State::Slot{});
-    const ENetAddress a = ToEnet(to);
-    ENetPeer* peer = enet_host_connect(m_state->host, &a, kChannels, data);
+    m_state->connecting = true;
+    m_state->connectTo = to;
+    m_state->connectData = data;
+    m_state->connectTimeoutMs = timeoutMs;
+    return Reconnect();
+}
+
+bool NetHost::Reconnect()
+{
+    State& s = *m_state;
+    if (!s.host || !s.connecting)
+        return false;
+    enet_peer_reset(&s.host->peers[0]);
+    const ENetAddress a = ToEnet(s.connectTo);
+    ENetPeer* peer = enet_host_connect(s.host, &a, kChannels, s.connectData);
     if (!peer)
         return false;
-    enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+    enet_peer_timeout(peer, 0, s.connectTimeoutMs, s.connectTimeoutMs);
+    enet_host_flush(s.host);
     return true;
 }
 
@@ -289,10 +360,15 @@ void NetHost::Service(uint32_t timeoutMs, std::vector<NetEvent>& out)
         n.data = e.data;
         n.channel = e.channelID;
         switch (e.type) {
-        case ENET_EVENT_TYPE_CONNECT:
+        case ENET_EVENT_TYPE_CONNECT: {
+            const int64_t now = SteadyMs();
+            state.Tracked(slot, now);
+            if (!state.Answered(slot, now, out))
+                break; // let go as it was answered: never reported
             n.kind = NetEvent::kConnected;
-            state.Tracked(slot, SteadyMs()).reported = true;
+            state.slots[slot].reported = true;
             break;
+        }
         case ENET_EVENT_TYPE_DISCONNECT:
             n.kind = NetEvent::kDisconnected;
             state.slots[slot] = State::Slot{};

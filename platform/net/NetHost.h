@@ -34,17 +34,27 @@ public:
     NetHost(const NetHost&) = delete;
     NetHost& operator=(const NetHost&) = delete;
 
-    // Binds address:port for up to maxPeers connections; false when the port cannot be had.
-    bool Listen(const NetAddress& bind, int maxPeers);
+    // Binds address:port for up to maxPeers connections; false when the port cannot be had. With
+    // limits on admission, handshakeRoom more are kept for connections whose handshake is not yet
+    // answered (in all at most 4095).
+    bool Listen(const NetAddress& bind, int maxPeers, int handshakeRoom = 0);
     // A host with one outgoing connection, from any port of the machine (or of `from`'s address
     // when given); data travels with the connect.
     bool Connect(const NetAddress& to, uint32_t data, uint32_t timeoutMs, const NetAddress* from = nullptr);
-    // Listening: a connection is not yet admitted from its connect until Admit. Of those, one is
-    // kept at most withinMs, one address keeps at most perAddress (a newer one lets its oldest go)
-    // and at most inAll are kept (past it AdmissionPolicy chooses who goes, the newest connect
-    // among them), so that connections begun and abandoned, or made and left silent, from however
-    // many addresses cannot hold every slot. One let go is told letGoData; one this side has
-    // reported connected is reported disconnected with it. withinMs 0: no limits.
+    // That connection begins again at once, a new attempt to the same address with the same data
+    // and time-out, from the same port; false without one.
+    bool Reconnect();
+    // Listening: a connection is not yet admitted from its connect until Admit, and holds a place
+    // only once its side has answered the handshake (it is then reported connected): until then it
+    // may be a sender that never answers or gives an address not its own, so it pushes no one out;
+    // with every slot held, the oldest unanswered goes for a new one. Of those not admitted, one
+    // is kept at most withinMs; of the answered, one address keeps at most perAddress (a newer one
+    // lets its oldest go), at most inAll are kept (past it AdmissionPolicy chooses who goes, the
+    // newest among them; a connect it would choose is not taken) and at most maxPeers hold places,
+    // so that connections begun and abandoned, or made and left silent, from however many
+    // addresses cannot hold every slot. One let go after its answer is told letGoData; one this
+    // side has reported connected is reported disconnected with it, before the one that took its
+    // place. withinMs 0: no limits.
     struct AdmissionLimits {
         uint32_t withinMs = 0;
         size_t perAddress = 0, inAll = 0; // 0: no such limit

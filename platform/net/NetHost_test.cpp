@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/ConnectTesting.h"
 #include "platform/net/NetHost.h"
 
 namespace {
@@ -155,10 +156,10 @@ struct Limited {
     std::vector<std::unique_ptr<NetHost>> clients;
     Hosts hosts{&server};
 
-    bool Start(const NetHost::AdmissionLimits& limits, int slots)
+    bool Start(const NetHost::AdmissionLimits& limits, int slots, int handshakeRoom = 0)
     {
         NetAddress bind;
-        if (!ParseAddress("127.0.0.1", 0, bind) || !server.Listen(bind, slots))
+        if (!ParseAddress("127.0.0.1", 0, bind) || !server.Listen(bind, slots, handshakeRoom))
             return false;
         server.LimitAdmission(limits);
         return ParseAddress("127.0.0.1", server.BoundAddress().port, to);
@@ -204,15 +205,15 @@ TEST(NetHost, AConnectionNotAdmittedInTimeIsLetGo)
 }
 
 // At most one waiting connection of an address and two in all: a newer connection of an address
-// lets its older go; past two in all, the connection of the address let go most lately goes, and
-// when that is the newcomer itself, its connect is not taken (it hears nothing). The host reports
-// each connection let go before the one that takes its slot. With one slot beyond the two, and
-// with none: a newcomer gets in even when every slot is held.
+// lets its older go once it is answered; past two in all, the connection of the address let go
+// most lately goes, and when that is the newcomer itself, its connect is not taken (it hears
+// nothing). The host reports each connection let go before the one that takes its place. With one
+// place beyond the two, and with none: a newcomer gets in even when every place is held.
 TEST(NetHost, PastTheLimitsTheAddressLetGoLatestGoesFirst)
 {
     for (const int slots : {3, 2}) {
         Limited l;
-        ASSERT_TRUE(l.Start({60000, 1, 2, 7}, slots));
+        ASSERT_TRUE(l.Start({60000, 1, 2, 7}, slots, 1));
         NetEvent e;
         NetHost& a1 = l.Connect("127.0.0.2");
         ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kConnected, e)) << slots;
@@ -224,7 +225,7 @@ TEST(NetHost, PastTheLimitsTheAddressLetGoLatestGoesFirst)
         ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kNone, e)) << slots;
         ASSERT_EQ(e.kind, NetEvent::kConnected) << slots;
         const uint32_t a2 = e.peer;
-        EXPECT_EQ(a2, older) << slots << ": the slot let go is taken";
+        EXPECT_NE(a2, older) << slots;
         ASSERT_TRUE(l.hosts.Await(a1, NetEvent::kDisconnected, e)) << slots;
         EXPECT_EQ(e.data, 7u) << slots;
 
@@ -236,7 +237,7 @@ TEST(NetHost, PastTheLimitsTheAddressLetGoLatestGoesFirst)
         EXPECT_EQ(e.peer, a2) << slots << ": 127.0.0.2 was let go lately";
         ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kNone, e)) << slots;
         ASSERT_EQ(e.kind, NetEvent::kConnected) << slots;
-        EXPECT_EQ(e.peer, a2) << slots;
+        EXPECT_NE(e.peer, a2) << slots;
         ASSERT_TRUE(l.hosts.Await(newcomer, NetEvent::kConnected, e)) << slots;
 
         // 127.0.0.2 again: its connect is not taken, and the others stay.
@@ -246,6 +247,33 @@ TEST(NetHost, PastTheLimitsTheAddressLetGoLatestGoesFirst)
             EXPECT_FALSE(l.hosts.Await(*quiet, NetEvent::kDisconnected, e, 1)) << slots;
         EXPECT_FALSE(l.hosts.Await(a3, NetEvent::kConnected, e, 1)) << slots;
     }
+}
+
+// Bare requests for a connection from fresh addresses, never answered, push no connection out,
+// neither one answered and waiting for admission nor one still in its handshake; past the slots,
+// they take one another's. An honest connect among them gets in.
+TEST(NetHost, AConnectionWhoseHandshakeIsNotAnsweredPushesNoOneOut)
+{
+    const std::vector<std::vector<uint8_t>> caught = CatchConnects(1);
+    ASSERT_EQ(caught.size(), 1u);
+    Limited l;
+    ASSERT_TRUE(l.Start({60000, 2, 2, 7}, 2, 4));
+    NetEvent e;
+    NetHost& waiting = l.Connect("127.0.0.2");
+    ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kConnected, e));
+    const uint32_t answered = e.peer;
+    ASSERT_TRUE(l.hosts.Await(waiting, NetEvent::kConnected, e));
+    for (uint32_t n = 0; n < 200; ++n) {
+        ASSERT_TRUE(SendBare(n, l.to, caught[0])) << n;
+        if (n % 20 == 0)
+            l.server.Service(0, l.hosts.events[0]);
+    }
+    NetHost& honest = l.Connect("127.0.0.3");
+    ASSERT_TRUE(l.hosts.Await(l.server, NetEvent::kConnected, e));
+    EXPECT_NE(e.peer, answered);
+    ASSERT_TRUE(l.hosts.Await(honest, NetEvent::kConnected, e));
+    EXPECT_FALSE(l.hosts.Await(l.server, NetEvent::kDisconnected, e, 20)) << e.peer;
+    EXPECT_FALSE(l.hosts.Await(waiting, NetEvent::kDisconnected, e, 1));
 }
 
 TEST(NetHost, DatagramsOnTheHostsPortAreAnsweredThroughIt)

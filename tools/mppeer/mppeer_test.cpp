@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -438,20 +439,39 @@ struct SilentCrowd {
         bool parsed = platform::net::ParseAddress("127.0.0.1", port, to);
         for (size_t a = 0; a < kAddresses; ++a)
             parsed = parsed && platform::net::ParseAddress("127.0.1." + std::to_string(a + 1), 0, from[a]);
-        std::vector<std::unique_ptr<platform::net::NetHost>> open(kAddresses * kEach);
+        // Each answers the host's challenge to its request, as a peer link does, and is silent after.
+        struct Member {
+            std::unique_ptr<platform::net::NetHost> host;
+            std::optional<uint64_t> challenge;
+        };
+        std::vector<Member> open(kAddresses * kEach);
         std::vector<platform::net::NetEvent> events;
         while (parsed && !stop) {
             for (size_t k = 0; k < open.size(); ++k) {
-                if (!open[k]) {
-                    open[k] = std::make_unique<platform::net::NetHost>();
-                    open[k]->Connect(to, 0, 5000, &from[k / kEach]);
+                Member& m = open[k];
+                if (!m.host) {
+                    m.host = std::make_unique<platform::net::NetHost>();
+                    m.host->SetDatagramHandler([&m](const platform::net::NetAddress&, const uint8_t* bytes, size_t n) {
+                        uint64_t cookie = 0;
+                        if (!DecodeJoinCookie(bytes, n, JoinCookie::kChallenge, cookie))
+                            return false;
+                        m.challenge = cookie;
+                        return true;
+                    });
+                    m.host->Connect(to, 0, 5000, &from[k / kEach]);
                     ++opened;
                 }
                 events.clear();
-                open[k]->Service(0, events);
+                m.host->Service(0, events);
+                if (m.challenge) {
+                    const std::vector<uint8_t> proof = EncodeJoinCookie(JoinCookie::kProof, *m.challenge);
+                    m.host->SendDatagram(to, proof.data(), proof.size());
+                    m.host->Reconnect();
+                    m.challenge.reset();
+                }
                 for (const platform::net::NetEvent& e : events)
                     if (e.kind == platform::net::NetEvent::kDisconnected)
-                        open[k].reset();
+                        m.host.reset();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
