@@ -11,6 +11,8 @@
 #include "Velmora/frontend/FileChooser.h"
 #include "Velmora/frontend/FrontEndScreens.h"
 #include "Velmora/shell/MainWindow.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/window/WindowMessages.h"
 
 namespace {
@@ -157,13 +159,27 @@ void CampaignEditorDialog::Load()
 bool CampaignEditorDialog::LoadFrom(const std::string& path)
 {
     Campaign read;
-    read.name = campaign.name;
-    const bool loaded = read.Read(path);
-    if (!loaded)
-        read.scenarios.clear();
+    std::string why;
+    if (platform::FolderExists(path))
+        why = "it is a folder";
+    else if (!platform::FileExists(path))
+        why = "it is not there";
+    else if (platform::FileSize(path) > Campaign::kMaxFileBytes)
+        why = "it is larger than a campaign file can be";
+    else if (!read.Read(path))
+        why = "it cannot be read";
+    else if (read.name.empty() && read.scenarios.empty())
+        why = "it holds no campaign";
+    if (!why.empty()) {
+        CampaignMessage("The campaign " + platform::PrintableName(platform::FileNamePart(path)) + " was not loaded: " + why +
+                        ". The campaign shown stays as it was.");
+        return false;
+    }
+    if (read.name.empty())
+        read.name = m_name->GetText();
     campaign = std::move(read);
     Fill();
-    return loaded;
+    return true;
 }
 
 void CampaignEditorDialog::Fill()
@@ -218,7 +234,17 @@ void CampaignEditorDialog::Save()
     if (!Collect())
         return;
     std::string path;
-    if (Choose(FileChooser::kSave, "cam", &path).empty())
-        return;
-    campaign.Write(path);
+    const std::string name = Choose(FileChooser::kSave, "cam", &path);
+    if (!name.empty())
+        SaveTo(path, name);
+}
+
+bool CampaignEditorDialog::SaveTo(const std::string& path, const std::string& name)
+{
+    std::string why;
+    if (campaign.Write(path, &why))
+        return true;
+    CampaignMessage("The campaign could not be saved as " + platform::PrintableName(name) + " (" + why +
+                    "); the file there stays as it was.");
+    return false;
 }

@@ -37,10 +37,14 @@ public:
     int32_t handleCommand(int32_t command, intptr_t value) override;
 
     // The boxes from a campaign file; entries past the fourth and the victory brief are kept for
-    // the next save. False (the boxes still refilled) when the file cannot be read.
+    // the next save, and a file without a name keeps the name typed. False, after a box saying
+    // why, when the file cannot be read or holds no campaign: the boxes stay as they were.
     bool LoadFrom(const std::string& path);
     // Collects and checks the boxes into the campaign: false, after its box, when they do not pass.
     bool Collect();
+    // Writes the campaign as the file shown as name; false, after a box naming the file and why,
+    // when it cannot (the file there stays as it was, and so do the boxes).
+    bool SaveTo(const std::string& path, const std::string& name);
 
     // The file choosers run through this when set (the editor screen's dialog runner).
     std::function<int32_t(FramedDialog& dialog, const char* name)> runDialog;

@@ -51,10 +51,10 @@ std::string Campaign::Text() const
     return out;
 }
 
-bool Campaign::Write(const std::string& path) const
+bool Campaign::Write(const std::string& path, std::string* why) const
 {
     const std::string text = Text();
-    return platform::WriteWholeFileAtomic(path, text.data(), text.size());
+    return platform::WriteWholeFileAtomic(path, text.data(), text.size(), false, why);
 }
 
 void Campaign::AddScenario(const std::string& scenario, const std::string& brief) { scenarios.push_back({scenario, brief}); }

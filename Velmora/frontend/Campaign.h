@@ -20,7 +20,8 @@ public:
     // A missing or oversized file leaves the campaign unchanged: false.
     bool Read(const std::string& path);
     void Parse(std::string_view text);
-    bool Write(const std::string& path) const;
+    // Through the safe writer; false (the file there as it was) with the reason in why.
+    bool Write(const std::string& path, std::string* why = nullptr) const;
     std::string Text() const;
     void AddScenario(const std::string& scenario, const std::string& brief);
 
