@@ -126,25 +126,42 @@ bool SettingsStore::Load(std::string* error)
         std::lock_guard<std::mutex> lock(m_mutex);
         file = m_file;
         m_keys.clear();
+        m_loadError.clear();
     }
     std::optional<std::string> found = ResolvePath(file);
     if (!found)
         return true; // a missing file is an empty store
     struct stat st;
     if (::stat(found->c_str(), &st) != 0)
-        return errno == ENOENT ? true : Fail(error, "cannot examine settings file " + file); // a link to nothing
+        return errno == ENOENT ? true : Failed(error, "cannot examine settings file " + file); // a link to nothing
     if (!S_ISREG(st.st_mode))
-        return Fail(error, "settings file " + file + " is not a regular file");
+        return Failed(error, "settings file " + file + " is not a regular file");
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(*found, bytes, 16u << 20))
-        return Fail(error, "cannot read settings file " + file);
-    if (Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        return Failed(error, "cannot read settings file " + file);
+    std::string why;
+    if (Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why))
         return true;
     // The store is empty now and the next save replaces the file: keep what the user had.
     std::string kept;
-    if (KeepBadCopy(file, bytes, kept) && error)
-        *error += " (the file is kept as " + kept + ")";
-    return false;
+    const bool copied = KeepBadCopy(file, bytes, kept);
+    return Failed(error, "settings file " + file + ", " + why +
+                             (copied ? "; the file is kept as " + kept : "; no copy of the file could be kept"));
+}
+
+bool SettingsStore::Failed(std::string* error, const std::string& why)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loadError = why;
+    }
+    return Fail(error, why);
+}
+
+std::string SettingsStore::LoadError() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loadError;
 }
 
 bool SettingsStore::Parse(std::string_view text, std::string* error)
@@ -154,7 +171,7 @@ bool SettingsStore::Parse(std::string_view text, std::string* error)
     size_t lineNo = 0;
     auto fail = [&](const char* why) {
         if (error)
-            *error = "settings line " + std::to_string(lineNo) + ": " + why;
+            *error = "line " + std::to_string(lineNo) + ": " + why;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_keys.clear();
         return false;

@@ -42,7 +42,10 @@ public:
     // A missing file is an empty store; a path that is not a regular file (a pipe, a device) fails.
     // A malformed line fails the load and leaves the store empty; the file is then copied to
     // "<file>.bad" (earlier copies move on to ".bad.1" ... ".bad.4"), since the next save replaces it.
+    // The error names the file, the line and the copy.
     bool Load(std::string* error = nullptr);
+    // Why the last Load failed; empty when it did not.
+    std::string LoadError() const;
     // Parses text in the file's form (used by Load and by tests).
     bool Parse(std::string_view text, std::string* error = nullptr);
     std::string Serialize() const;
@@ -80,13 +83,17 @@ private:
     Key* FindKey(std::string_view key);
     const Key* FindKey(std::string_view key) const;
     Key& EnsureKey(std::string_view key);
+    // Keeps why as the load's error; false.
+    bool Failed(std::string* error, const std::string& why);
 
     std::string m_file;
+    std::string m_loadError;
     mutable std::mutex m_mutex;
     std::vector<Key> m_keys;
 };
 
-// The process-wide store, loaded once from DefaultLocation() on first use.
+// The process-wide store, loaded once from DefaultLocation() on first use (LoadError says why
+// it is empty when the file would not load).
 SettingsStore& GlobalSettings();
 
 } // namespace platform

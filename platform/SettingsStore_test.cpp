@@ -168,6 +168,41 @@ std::string ReadText(const fs::path& p)
 }
 } // namespace
 
+// A file with one bad line (a type past eight digits, none, not hex, not closed) fails to load,
+// and says which file, which line and where the file is kept; the store keeps saying so until a
+// load goes through.
+TEST(SettingsStore, ABadLineIsReportedWithItsFileItsLineAndTheKeptCopy)
+{
+    fs::path dir = fs::temp_directory_path() / ("velmora_settings_line_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string file = (dir / "settings.reg").string();
+    const struct Case {
+        const char* value;
+        const char* why;
+    } cases[] = {{"hex(123456789):00", "bad hex type"},
+                 {"hex():00", "bad hex type"},
+                 {"hex(zz):00", "bad hex type"},
+                 {"hex(1", "bad hex type"},
+                 {"hex(2):0", "bad hex value"}};
+    for (const Case& c : cases) {
+        const std::string text = std::string("[K]\n\"fine\"=dword:00000001\n\"broken\"=") + c.value + "\n";
+        ASSERT_TRUE(WriteWholeFileAtomic(file, text.data(), text.size()));
+        SettingsStore s(file);
+        std::string error;
+        EXPECT_FALSE(s.Load(&error)) << c.value;
+        EXPECT_EQ(error, "settings file " + file + ", line 3: " + c.why + "; the file is kept as " + file + ".bad");
+        EXPECT_EQ(s.LoadError(), error) << c.value;
+        EXPECT_EQ(ReadText(file + ".bad"), text) << c.value;
+    }
+    const std::string good = "[K]\n\"fine\"=dword:00000001\n";
+    ASSERT_TRUE(WriteWholeFileAtomic(file, good.data(), good.size()));
+    SettingsStore s(file);
+    ASSERT_TRUE(s.Load());
+    EXPECT_EQ(s.LoadError(), "");
+    fs::remove_all(dir);
+}
+
 TEST(SettingsStore, FailedParsesKeepNumberedCopies)
 {
     fs::path dir = fs::temp_directory_path() / ("velmora_settings_copies_" + std::to_string(::getpid()));

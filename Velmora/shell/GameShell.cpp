@@ -38,6 +38,7 @@
 #include "platform/DebugSink.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
+#include "platform/SettingsStore.h"
 #include "platform/Text.h"
 #include "platform/gl/D3D8.h"
 #include "platform/window/AppWindow.h"
@@ -618,9 +619,15 @@ int GameMain(int argc, char** argv, ShellServices& services)
         std::fputs(OptionsHelpText().c_str(), stdout);
         std::fflush(stdout);
     }
-    if (!ReadInstallPaths())
-        return usage ? 0 : Fail("no install settings: the settings store has no product key (run build/bin/installsettings on the install, or set "
-                    "VELMORA_SETTINGS)");
+    if (!ReadInstallPaths()) {
+        // A store that would not load is empty: say why rather than that nothing is installed.
+        const std::string unread = platform::GlobalSettings().LoadError();
+        if (usage)
+            return 0;
+        return Fail(!unread.empty() ? "the settings store could not be read: " + unread
+                                    : "no install settings: the settings store has no product key (run build/bin/installsettings on "
+                                      "the install, or set VELMORA_SETTINGS)");
+    }
     // One copy per install: the lock lives as long as the program.
     static InstanceLock instance;
     if (!instance.Acquire(JoinPath(GetInstallFolders().root, "Velmora.lock"))) {

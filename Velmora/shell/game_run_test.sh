@@ -301,6 +301,12 @@ crewonce)
 nosettings)
   export VELMORA_SETTINGS=$dir/none.reg
   fails_with "no install settings"
+  # The install's store with one bad line: the game names the file, the line and the copy it keeps.
+  cp settings.reg bad.reg
+  printf '"broken"=hex(123456789):00\n' >>bad.reg
+  lines=$(wc -l <bad.reg)
+  export VELMORA_SETTINGS=$dir/bad.reg
+  fails_with "settings file $dir/bad.reg, line $lines: bad hex type; the file is kept as $dir/bad.reg.bad"
   ;;
 notext)
   rm install/LexmoorE.cat
