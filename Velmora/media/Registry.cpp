@@ -1,9 +1,11 @@
 // The registry functions over the settings store: a key is a path in the store, a hive its first
 // component.
 #include "Velmora/media/Registry.h"
+#include "platform/DebugSink.h"
 #include "platform/SettingsStore.h"
 
 #include <cstring>
+#include <string>
 
 struct RegistryKeyData {
     std::string path;
@@ -33,11 +35,16 @@ platform::SettingsStore& Store()
     return s_store ? *s_store : platform::GlobalSettings();
 }
 
-void Persist()
+// False, with a debug line saying why, when the store has a file and it could not be saved: the
+// change then holds only until the program ends.
+bool Persist()
 {
     platform::SettingsStore& store = Store();
-    if (!store.File().empty())
-        store.Save();
+    std::string why;
+    if (store.File().empty() || store.Save(&why))
+        return true;
+    platform::DebugPrintf("Registry: the settings were not saved: %s\n", why.c_str());
+    return false;
 }
 
 // A key exists when the store holds it or anything below it.
@@ -109,7 +116,8 @@ int32_t OpenRegistryKey(RegistryKey* key, RegistryKey parent, const char* subKey
         if (!parent->write)
             return kRegistryAccessDenied;
         Store().CreateKey(path);
-        Persist();
+        if (!Persist())
+            return kRegistryAccessDenied;
     }
     *key = new RegistryKeyData{path, writeAccess};
     return kRegistryOk;
@@ -137,8 +145,7 @@ int32_t DeleteProductKey(int32_t hive)
             break; // another version or product still lives here
         Store().DeleteKey(*path);
     }
-    Persist();
-    return rc;
+    return Persist() ? rc : kRegistryAccessDenied;
 }
 
 bool ReadRegistryValue(RegistryKey key, const char* name, uint32_t* type, std::vector<uint8_t>* data)
@@ -204,8 +211,7 @@ bool WriteRegistryValue(RegistryKey key, const char* name, uint32_t type, const 
         value.type = type == kRegBinary ? 0 : type;
         Store().Set(key->path, name, value);
     }
-    Persist();
-    return true;
+    return Persist();
 }
 
 bool WriteRegistryString(RegistryKey key, const char* name, const char* text)

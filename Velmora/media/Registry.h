@@ -38,7 +38,9 @@ const char* GetRegistryProduct();
 const char* GetRegistryVersion();
 
 // The store these functions use: GlobalSettings() unless one is given (null restores it).
-// Changes are saved to the store's file at once when it has one.
+// Changes are saved to the store's file at once when it has one; a change that could not be saved
+// is answered as a failure (access denied for the key functions) with a debug line saying why,
+// and holds until the program ends.
 void SetRegistryStore(platform::SettingsStore* store);
 
 // True when the product key was opened (or, for Create, made); the caller closes it.

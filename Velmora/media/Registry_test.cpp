@@ -1,8 +1,14 @@
 // Registry access over a settings store of the test's own.
 #include "Velmora/media/Registry.h"
+#include "platform/DebugSink.h"
 #include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -174,4 +180,34 @@ TEST_F(RegistryTest, ChangesReachTheStoreFile)
     ASSERT_TRUE(reread.Load());
     EXPECT_EQ(reread.GetString("HKEY_LOCAL_MACHINE\\Software\\Corvanth\\Generic\\1.0", "rootInstallPath").value_or("?"),
               "/opt/game");
+}
+
+// A store whose file cannot be written (a read-only file, a folder) answers each change as not
+// done and says why on the debug sink; the change holds in memory.
+TEST_F(RegistryTest, AChangeThatCannotBeSavedIsAnsweredAsNotDone)
+{
+    const std::string base = std::string(VELMORA_BINARY_DIR) + "/testtmp/registry_unsaved";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base + "/folder.reg");
+    std::ofstream(base + "/ro.reg") << "# kept\n";
+    std::filesystem::permissions(base + "/ro.reg", std::filesystem::perms::owner_read);
+    for (const char* name : {"ro.reg", "folder.reg"}) {
+        platform::SettingsStore store(base + "/" + name);
+        store.CreateKey("HKEY_LOCAL_MACHINE\\Software\\Corvanth\\Generic\\1.0");
+        SetRegistryStore(&store);
+        platform::DebugCapture capture;
+        RegistryKey key = nullptr;
+        ASSERT_TRUE(OpenProductKey(&key, kHiveLocalMachine, true)) << name;
+        EXPECT_FALSE(WriteRegistryString(key, "rootInstallPath", "/opt/game")) << name;
+        EXPECT_EQ(ReadRegistryString(key, "rootInstallPath").value_or("?"), "/opt/game") << name;
+        RegistryKey sub = nullptr;
+        EXPECT_EQ(OpenRegistryKey(&sub, key, "Players", true, true), kRegistryAccessDenied) << name;
+        CloseRegistryKey(key);
+        EXPECT_EQ(DeleteProductKey(kHiveLocalMachine), kRegistryAccessDenied) << name;
+        EXPECT_NE(capture.Text().find("Registry: the settings were not saved: "), std::string::npos) << capture.Text();
+        EXPECT_NE(capture.Text().find(base + "/" + name + ": is "), std::string::npos) << capture.Text();
+        SetRegistryStore(nullptr);
+    }
+    std::ifstream kept(base + "/ro.reg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "# kept\n");
 }
