@@ -102,10 +102,8 @@ bool QueryRation::Allow(const Ask& ask, int64_t nowMs)
 {
     auto it = m_sources.find(ask.address);
     if (it == m_sources.end()) {
-        if (m_sources.size() >= kMaxSources) {
-            m_sources.clear();
-            m_waiting = 0;
-        }
+        if (m_sources.size() >= kMaxSources)
+            Forget(nowMs);
         it = m_sources.emplace(ask.address, Source{}).first;
         it->second.heard = nowMs;
     }
@@ -122,11 +120,27 @@ bool QueryRation::Allow(const Ask& ask, int64_t nowMs)
     return false;
 }
 
+void QueryRation::Forget(int64_t nowMs)
+{
+    // Those answered lately asked before and will again; a flood's addresses are never answered.
+    std::erase_if(m_sources, [nowMs](const auto& entry) {
+        return entry.second.answered < 0 || nowMs - entry.second.answered >= kKeepAnsweredMs;
+    });
+    if (m_sources.size() >= kMaxSources)
+        m_sources.clear();
+    m_waiting = 0;
+    for (const auto& [address, source] : m_sources)
+        m_waiting += source.waiting >= 0 ? 1 : 0;
+}
+
 bool QueryRation::TakeWaiting(int64_t nowMs, Ask& out)
 {
     if (m_waiting == 0 || (m_lastWaiting >= 0 && nowMs - m_lastWaiting < kWaitingEveryMs))
         return false;
-    Source* best = nullptr;
+    // The best of each kind: due again (the one answered least lately), never answered (the one
+    // heard first most lately), answered lately (the one answered least lately).
+    enum { kDue, kNew, kLately };
+    Source* best[3] = {};
     for (auto& [address, source] : m_sources) {
         if (source.waiting < 0)
             continue;
@@ -135,16 +149,22 @@ bool QueryRation::TakeWaiting(int64_t nowMs, Ask& out)
             --m_waiting;
             continue;
         }
-        const bool first = !best || (source.answered < 0 && best->answered >= 0) ||
-                           (source.answered < 0 && best->answered < 0 && source.heard > best->heard) ||
-                           (source.answered >= 0 && best->answered >= 0 && source.answered < best->answered);
-        if (first)
-            best = &source;
+        const int kind = source.answered < 0 ? kNew : nowMs - source.answered >= kDueMs ? kDue : kLately;
+        Source*& b = best[kind];
+        if (!b || (kind == kNew ? source.heard > b->heard : source.answered < b->answered))
+            b = &source;
     }
-    if (!best || !Spend(*best, nowMs))
+    // The due and the new take turns while both wait, the due first.
+    Source* chosen = best[kLately];
+    if (best[kDue] && best[kNew])
+        chosen = m_lastWasNew ? best[kDue] : best[kNew];
+    else if (best[kDue] || best[kNew])
+        chosen = best[kDue] ? best[kDue] : best[kNew];
+    if (!chosen || !Spend(*chosen, nowMs))
         return false;
+    m_lastWasNew = chosen == best[kNew];
     m_lastWaiting = nowMs;
-    out = best->ask;
+    out = chosen->ask;
     return true;
 }
 

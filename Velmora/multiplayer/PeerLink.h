@@ -28,12 +28,16 @@ inline constexpr uint16_t kDefaultGamePort = 27603;
 // The host's rationing of its answers to queries: one a quarter second to each address, whatever
 // port asks, forty a second in all, at most kMaxSources addresses remembered. Past the forty an
 // ask waits (each address's newest, at most kWaitMs), and one waiting ask is answered each
-// kWaitingEveryMs: that of the address answered least lately, an address never answered first
-// and among those the one heard first most lately, so that a new asker is answered next
-// however many others ask. Network thread only.
+// kWaitingEveryMs. Addresses due again (answered kDueMs or longer ago; the one answered least
+// lately first) and addresses never answered (the one heard first most lately first) take turns,
+// the due first, so that a host list asking twice a second sees the host each second under a
+// flood of new askers, and a new asker is answered within the next two turns however many others
+// ask; then the one answered least lately. Past kMaxSources, only the addresses answered within
+// kKeepAnsweredMs are kept. Network thread only.
 class QueryRation {
 public:
-    static constexpr int64_t kPerSourceMs = 250, kWaitMs = 1000, kWaitingEveryMs = 25;
+    static constexpr int64_t kPerSourceMs = 250, kWaitMs = 1000, kWaitingEveryMs = 25, kDueMs = 750;
+    static constexpr int64_t kKeepAnsweredMs = 2000;
     static constexpr size_t kPerSecond = 40, kMaxSources = 4096;
     struct Ask {
         uint32_t address = 0; // as the socket layer keeps it
@@ -54,10 +58,12 @@ private:
         Ask ask;
     };
     bool Spend(Source& source, int64_t nowMs);
+    void Forget(int64_t nowMs);
     std::map<uint32_t, Source> m_sources;
     std::deque<int64_t> m_answers;
     size_t m_waiting = 0;
     int64_t m_lastWaiting = -1; // when a waiting ask was last answered
+    bool m_lastWasNew = true;   // whether it was that of an address never answered
 };
 
 // The host's test that a request for a connection comes from where it says: the first from an

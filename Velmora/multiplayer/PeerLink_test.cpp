@@ -208,8 +208,9 @@ TEST(QueryRation, PastTheFortyAsksWaitAndTheNewestAskerGoesFirst)
         {"the one first heard latest first, one each 25 ms",
          {{'a', 100, 70, 1}, {'a', 200, 71, 1}, {'a', 300, 72, 1}, {'t', 1000, 72, 1}, {'t', 1010, 0, 0},
           {'t', 1025, 71, 1}, {'t', 1050, 70, 1}}},
-        {"never answered, then the one answered least lately",
-         {{'a', 500, 5, 1}, {'a', 500, 2, 1}, {'a', 600, 77, 1}, {'t', 1000, 77, 1}, {'t', 1025, 2, 1}, {'t', 1050, 5, 1}}},
+        {"due again (answered least lately first) and never answered (heard latest first) take turns, the due first",
+         {{'a', 500, 5, 1}, {'a', 500, 2, 1}, {'a', 600, 77, 1}, {'a', 650, 78, 1}, {'t', 1000, 2, 1}, {'t', 1025, 78, 1},
+          {'t', 1050, 5, 1}, {'t', 1075, 77, 1}}},
         {"while another waits, an ask waits",
          {{'a', 100, 70, 1}, {'a', 1000, 71, 1}, {'t', 1000, 71, 1}, {'t', 1025, 70, 1}}},
     };
@@ -231,6 +232,35 @@ TEST(QueryRation, PastTheFortyAsksWaitAndTheNewestAskerGoesFirst)
             }
         }
     }
+}
+
+// A flood of askers from new addresses, two a millisecond (more than the ration remembers within
+// two seconds), beside a host list that asks twice a second from one address: the host list is
+// answered at least once a second all through, and new askers still get the rest of the answers.
+TEST(QueryRation, AnAddressThatAskedBeforeIsAnsweredEachSecondUnderAFlood)
+{
+    QueryRation ration;
+    std::vector<int64_t> heard; // the host list's answers
+    uint32_t fresh = 1000, others = 0;
+    for (int64_t now = 0; now <= 10000; ++now) {
+        if (now % 500 == 0 && ration.Allow({7, 9, 1}, now))
+            heard.push_back(now);
+        for (int k = 0; k < 2; ++k)
+            others += ration.Allow({fresh++, 9, 1}, now) ? 1 : 0;
+        QueryRation::Ask taken;
+        while (ration.TakeWaiting(now, taken)) {
+            if (taken.address == 7)
+                heard.push_back(now);
+            else
+                ++others;
+        }
+    }
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), 0);
+    for (size_t i = 1; i < heard.size(); ++i)
+        EXPECT_LE(heard[i] - heard[i - 1], 1000) << "after the answer at " << heard[i - 1];
+    EXPECT_GE(heard.back(), 9000);
+    EXPECT_GE(others, 250u);
 }
 
 // A host and two clients, the first of which hears why the host let it go.
