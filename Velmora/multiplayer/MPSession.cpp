@@ -253,8 +253,8 @@ void MPSession::SendTimeSync(double gameTime) { SendRecord(PeerTransport::kToAll
 
 bool MPSession::TakeHostTime(double hostTime)
 {
-    const double own = m_services.gameTime ? m_services.gameTime() : m_lastHostTime;
-    if (!AcceptHostTime(hostTime, own, m_lastHostTime))
+    const double own = m_services.gameTime ? m_services.gameTime() : m_hostClock.last;
+    if (!AcceptHostTime(hostTime, own, m_hostClock))
         return false;
     if (m_services.setGameTime)
         m_services.setGameTime(hostTime);

@@ -117,7 +117,7 @@ public:
     void SendGameState(int32_t code) override;
     void SendTimeSync(double gameTime);
     // The host's time (record 212) for this machine's clock (the services' setGameTime), unless
-    // AcceptHostTime refuses it against the last time this session took; false when refused.
+    // AcceptHostTime refuses it against what this session took before; false when refused.
     bool TakeHostTime(double hostTime);
     void SendGameRules(int32_t playerId);
     void SendPauseState(bool paused, int32_t holder);
@@ -164,7 +164,7 @@ private:
     int32_t m_pauseHolder = -1;
     bool m_paused = false;
     ScenarioChoiceRecord m_choice;
-    double m_lastHostTime = 0.0;
+    HostClock m_hostClock;
     struct Callback {
         MPNotifyFn fn = nullptr;
         void* context = nullptr;

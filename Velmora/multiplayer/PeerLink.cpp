@@ -56,7 +56,7 @@ struct PeerLink::Net {
     int rejoins = 0;
     uint32_t hostPeer = 0;
     bool welcomed = false, ended = false;
-    double lastHostTime = 0.0;
+    HostClock hostClock;
     int64_t connectStart = 0;
     // Queries.
     platform::net::DatagramSocket socket;
@@ -677,8 +677,8 @@ void PeerLink::Run()
                         // The host's clock is set at once, not after the queue.
                         if (head.from == m_hostId.load() && RecordType(payload, n) == kRecTimeSync &&
                             DecodeTimeSync(payload, n, time, nullptr)) {
-                            const double own = m_options.gameTime ? m_options.gameTime() : net.lastHostTime;
-                            if (!AcceptHostTime(time, own, net.lastHostTime))
+                            const double own = m_options.gameTime ? m_options.gameTime() : net.hostClock.last;
+                            if (!AcceptHostTime(time, own, net.hostClock))
                                 refuse("time", std::to_string(time));
                             else if (m_options.setGameTime)
                                 m_options.setGameTime(time);

@@ -1,6 +1,7 @@
 // Encoders and decoders of the session records and MPHostInfo.
 #include "Velmora/multiplayer/SessionRecords.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstring>
@@ -263,13 +264,19 @@ bool IsSharedOrder(uint8_t type) { return type == 28 || type == 30 || type == 34
 
 bool ClientTakesFromClient(uint8_t type) { return type == kRecChat || type == kRecKeepAlive || IsSharedOrder(type); }
 
-bool AcceptHostTime(double hostTime, double own, double& last)
+bool AcceptHostTime(double hostTime, double own, HostClock& clock)
 {
     if (!std::isfinite(hostTime) || !std::isfinite(own) || std::fabs(hostTime - own) > kMostClockJump)
         return false;
-    if (hostTime < last && hostTime < own)
+    if (hostTime < clock.last && hostTime < own)
         return false;
-    last = hostTime;
+    const double lead = own < clock.last ? kMostClockJump
+                                         : std::min(kMostClockJump, clock.lead + (kMostHostPace - 1) * (own - clock.last));
+    const double ahead = std::max(0.0, hostTime - own);
+    if (ahead > lead)
+        return false;
+    clock.lead = lead - ahead;
+    clock.last = hostTime;
     return true;
 }
 

@@ -99,11 +99,24 @@ bool IsSharedOrder(uint8_t type);
 // keep-alives and the shared orders.
 bool ClientTakesFromClient(uint8_t type);
 RecordBytes EncodeTimeSync(double gameTime);
+// What this machine's clock took of its host's times: the last one, and how far the host may still
+// move it ahead of its own pace.
+constexpr double kMostClockJump = 10.0;
+struct HostClock {
+    double last = 0.0;
+    double lead = kMostClockJump;
+};
 // Whether a host's time may set this machine's clock, which reads own: never a time that is not
 // finite, that jumps more than kMostClockJump seconds either way from own, or that goes back both
-// before the host's last accepted time (last) and before own. Accepted, last takes it.
-constexpr double kMostClockJump = 10.0;
-bool AcceptHostTime(double hostTime, double own, double& last);
+// before the host's last accepted time and before own; nor one that runs ahead of own by more
+// than the lead left. A host may lead by kMostClockJump at once; the lead comes back as this clock
+// runs, so that over time the host's time runs at most kMostHostPace times as fast as this clock's
+// own (a clock that starts again, below the last time taken, has the whole lead again). That is
+// the game's top time compression: a slower machine on stepped clocks, whose own time moves by its
+// fewer frames, still follows a host several times as fast.
+// Accepted, the clock's last takes it.
+constexpr double kMostHostPace = 16.0;
+bool AcceptHostTime(double hostTime, double own, HostClock& clock);
 RecordBytes EncodePauseState(const PauseStateRecord& r);
 RecordBytes EncodeKeepAlive();
 RecordBytes EncodeGoalFired(const GoalFiredRecord& r);

@@ -222,10 +222,11 @@ TEST(SessionRecords, AHostsTimeNeverSetsTheClockToAJumpABackstepOrNothing)
         {-inf, false},   {5.0, false},   {20.10, true},   {19.00, false},        {20.15, true},
         {31.0, false},   {20.20, true},  {20.20, true},   {29.0, true},
     };
-    double clock = 19.95, last = 0.0;
+    double clock = 19.95;
+    HostClock took;
     for (const auto& s : steps) {
         clock += 0.05;
-        const bool taken = AcceptHostTime(s.host, clock, last);
+        const bool taken = AcceptHostTime(s.host, clock, took);
         EXPECT_EQ(taken, s.taken) << s.host << " at " << clock;
         if (taken)
             clock = s.host;
@@ -234,5 +235,40 @@ TEST(SessionRecords, AHostsTimeNeverSetsTheClockToAJumpABackstepOrNothing)
     EXPECT_DOUBLE_EQ(clock, 29.0);
     // A new mission's clock starts again near 0, and the host's with it.
     clock = 0.05;
-    EXPECT_TRUE(AcceptHostTime(0.1, clock, last));
+    EXPECT_TRUE(AcceptHostTime(0.1, clock, took));
+}
+
+// A hostile host that sets a client's clock 9.9 s ahead of its own at every frame, and honest
+// ones whose time runs one and a half and ten times as fast as the client's (slower client
+// machines on stepped clocks): the honest time is always taken; the hostile one once at once,
+// then only as the lead comes back, so that over a minute the clock runs at most the top
+// compression times its own pace, plus the one jump.
+TEST(SessionRecords, AHostsTimeRunsAtMostTheTopCompressionAgainstTheClocksOwnPace)
+{
+    const struct {
+        const char* name;
+        double ahead, pace;
+    } hosts[] = {{"hostile", 9.9, 1.0}, {"a slower client", 0.0, 1.5}, {"a much slower client", 0.0, 10.0}};
+    for (const auto& h : hosts) {
+        double clock = 100.0, host = 100.0;
+        HostClock took;
+        int refused = 0;
+        for (int frame = 0; frame < 1200; ++frame) {
+            clock += 0.05;
+            host += 0.05 * h.pace;
+            const double sent = h.ahead > 0 ? clock + h.ahead : host;
+            if (AcceptHostTime(sent, clock, took))
+                clock = sent;
+            else
+                ++refused;
+        }
+        const double ownRun = 1200 * 0.05;
+        EXPECT_LE(clock - 100.0, kMostHostPace * ownRun + kMostClockJump) << h.name;
+        if (h.ahead > 0) {
+            EXPECT_GT(refused, 1000) << h.name;
+        } else {
+            EXPECT_EQ(refused, 0) << h.name;
+            EXPECT_DOUBLE_EQ(clock, host) << h.name;
+        }
+    }
 }
