@@ -3,7 +3,7 @@
 # that builds every test it takes fewer than half of the tree's build steps; the README's step
 # counts are those of the tree; the game plays on the player's own copy of the sample install, made
 # once and kept (the player's files survive a later build, the build's new files reach the copy, a
-# run stopped while it copies is repaired by the next), and the build's
+# run stopped while it copies a file or the manifest is repaired by the next), and the build's
 # install is never written.
 #   run-game-test.sh SOURCE_DIR BUILD_DIR [all|some]   (does the tree build every test?)
 set -u
@@ -77,6 +77,22 @@ manifest write || exit 2
 play
 cmp -s build/sample/scenario/Duel.mp "$copy/scenario/Duel.mp" || fail "the copy stopped midway was not repaired: $(head -3 out.txt)"
 [ -z "$(find "$copy" -name '*.run-game-part')" ] || fail "a half copy stayed: $(find "$copy" -name '*.run-game-part')"
+
+# A run stopped while it copies the build's manifest, the copy's last step: the copy's manifest is
+# the one it had, whole, and the next run brings the copy up to the new build.
+printf '%s\n' '#!/bin/bash' 'src=${@: -2:1}' \
+  'case $src in */sample.manifest) head -c 100 "$src" >"${@: -1}"; kill -KILL $PPID; exit 1 ;; esac' 'exec /bin/cp "$@"' >stop/cp
+made=$PWD/data/velmora/install.manifest
+cp "$made" made-before
+printf '\n// the build of the third day\n' >>build/sample/scenario/Duel.mp
+manifest write || exit 2
+(PATH=$PWD/stop:$PATH bash "$source_dir/tools/run-game.sh" --frames 30 --fixed-step 50 >out.txt 2>err.txt) 2>/dev/null &&
+  fail "the run stopped at the manifest went on"
+cmp -s made-before "$made" || fail "the copy's manifest was cut: $(wc -c <"$made") bytes"
+play
+cmp -s build/sample.manifest "$made" || fail "the copy's manifest is not the build's after the next run"
+cmp -s build/sample/scenario/Duel.mp "$copy/scenario/Duel.mp" || fail "the copy stopped at its manifest was not brought up to date"
+[ ! -e "$made.run-game-part" ] || fail "a half copy of the manifest stayed"
 
 # Nothing new: the copy stays as the player left it, and is not made again.
 rm "$copy/scenario/New.txt"

@@ -23,6 +23,9 @@ manifest=$build/sample.manifest
 [ -f "$manifest" ] || { echo "run-game.sh: no $manifest: build the target \"game\" first" >&2; exit 1; }
 
 hash_of() { sha256sum <"$1" | cut -d' ' -f1; }
+# A file comes in under a name of its own beside its place and is renamed over it, so that a run
+# stopped while it copies leaves the old file, never a cut one.
+put() { cp -p "$1" "$2.run-game-part" && mv -f "$2.run-game-part" "$2"; }
 
 mkdir -p "$data"
 if [ ! -d "$install" ]; then
@@ -31,15 +34,14 @@ if [ ! -d "$install" ]; then
   cp -a "$build/sample/." "$install.new/"
   rm -f "$install.new/settings.reg" # the build's own store, pointing at the build's install
   mv "$install.new" "$install"
-  cp "$manifest" "$made"
+  put "$manifest" "$made"
 elif ! cmp -s "$manifest" "$made"; then
   # Lines "HASH SIZE TIME PATH": each file of the build with its hash now and when the copy was
   # brought up to date ("-" for a file new since).
   [ -f "$made" ] || : >"$made"
-  # Each file comes in under a name of its own beside its place and is renamed over it, so that a
-  # run stopped while it copies leaves the old build's file, never a cut one; what such a run left
-  # half copied goes.
+  # Each file comes in as put brings it; what a stopped run left half copied goes.
   find "$install" -name '*.run-game-part' -type f -delete
+  rm -f "$made.run-game-part"
   updated=0 kept=0
   while IFS=' ' read -r now was path; do
     target=$install/$path
@@ -55,11 +57,11 @@ elif ! cmp -s "$manifest" "$made"; then
       fi
     fi
     mkdir -p "$(dirname "$target")"
-    cp -p "$build/sample/$path" "$target.run-game-part" && mv -f "$target.run-game-part" "$target" || exit 1
+    put "$build/sample/$path" "$target" || exit 1
     updated=$((updated + 1))
   done < <(awk 'NR == FNR { h = $1; sub(/^[^ ]+ [^ ]+ [^ ]+ /, ""); was[$0] = h; next }
                 { h = $1; sub(/^[^ ]+ [^ ]+ [^ ]+ /, ""); if ($0 != "settings.reg") print h, ($0 in was ? was[$0] : "-"), $0 }' "$made" "$manifest")
-  cp "$manifest" "$made"
+  put "$manifest" "$made"
   echo "Your install in $install: $updated files from the new build, $kept of your own kept"
 fi
 "$build/bin/installsettings" --config "$install" >/dev/null
