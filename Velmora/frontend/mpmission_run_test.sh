@@ -157,13 +157,18 @@ fire=(--combat-log --crew firecontrol,100 --select 28,9090,14198,2 --press 29,90
 weapon_rows() { awk -v id="$2" '$1 ~ /^[0-9]+\.[0-9]$/ && NF >= 10 && $2 == id { print $1, $5, $6, $7, $8, $9 }' "$1" | sort -un; }
 
 # Two files of weapon rows hold the same times, each place within 1 m, depth within 1 m, course
-# within 1 degree and speed within half a knot.
+# within 1 degree and speed within half a knot. The hit reaches the client a moment after the host
+# removes the weapon, so one machine may list one report more than the other, after the last
+# report both hold.
 same_runs() {
-  join <(sort "$1") <(sort "$2") | awk -v n1="$(wc -l <"$1")" -v n2="$(wc -l <"$2")" '
+  join <(sort "$1") <(sort "$2") | awk -v n1="$(wc -l <"$1")" -v n2="$(wc -l <"$2")" \
+      -v last1="$(sort -n "$1" | tail -1 | cut -d' ' -f1)" -v last2="$(sort -n "$2" | tail -1 | cut -d' ' -f1)" '
     function abs(v) { return v < 0 ? -v : v }
-    { n++; dc = abs($5 - $10); if (dc > 180) dc = 360 - dc
+    { n++; if ($1 + 0 > t) t = $1 + 0; dc = abs($5 - $10); if (dc > 180) dc = 360 - dc
       if (sqrt(($2 - $7) ^ 2 + ($3 - $8) ^ 2) > 1 || abs($4 - $9) > 1 || dc > 1 || abs($6 - $11) > 0.5) { print "differs", $0; bad = 1 } }
-    END { if (n != n1 || n != n2) { print "reported at different times:", n1, n2, "rows, " n " in common"; bad = 1 }
+    END { lo = n1 < n2 ? n1 : n2; hi = n1 < n2 ? n2 : n1
+          if (n != lo || hi - lo > 1 || (hi > lo && (n1 < n2 ? last2 : last1) + 0 <= t)) {
+            print "reported at different times:", n1, n2, "rows, " n " in common"; bad = 1 }
           print "compared", n; exit bad }'
 }
 
