@@ -22,7 +22,9 @@ mkdir -p "$dir"
 cp -r "$sample" "$dir/install"
 export VELMORA_SETTINGS=$dir/settings.reg
 "$bin/installsettings" "$dir/install" >/dev/null || exit 2
-port=$((27800 + RANDOM % 100))
+# The four cases run side by side: a port drawn from a wide range below the ephemeral ports, as
+# the two-player runs draw theirs, so two of them rarely take the same one.
+port=$((20000 + RANDOM % 12768))
 sed -i "s/^\.SkipMovies .*/.SkipMovies  Yes/; s/^\.PlayerName .*/.PlayerName  \"Alda\"/; s/^\.AdapterName .*/.AdapterName  \"127.0.0.1\"/;
         s/^\.TCPPort .*/.TCPPort  \"$port\"/; s/^\.TCPDirectQuery .*/.TCPDirectQuery  Yes/" "$dir/install/halvorine.ini"
 cd "$dir"
