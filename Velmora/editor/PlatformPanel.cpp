@@ -524,8 +524,9 @@ void PlatformPanel::LoadValues(EditorPlatform& p)
         m_driveable->SetState(TickState(p.driveable != nullptr));
         m_deepRescue->SetState(TickState(p.driveable && p.driveable->loadoutDSRV));
         ShowTactic(p.tacticCode);
-        if (m_page == 0)
-            SelectHullChoosers(p.entity);
+        // On every page, as for a ship: a later page's apply reads the hull from these lists, which
+        // must hold this platform's hull, never the one another platform left in them.
+        SelectHullChoosers(p.entity);
         FillTargetLists(p);
         if (p.driveable) {
             SetEditText(m_intel, p.driveable->intel);

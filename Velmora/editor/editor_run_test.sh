@@ -21,7 +21,9 @@
 # (the goal panel's Name box on its grey ground), goalview (the goal view's sub-goal box on its grey),
 # sizes640 and sizes1024 (the side column at that screen size: the tree's views, a platform's and
 # a goal's panel change pixels only inside the column's frame beside the map, and a click on the
-# tree's last row where it is drawn selects that goal).
+# tree's last row where it is drawn selects that goal), pageorder (a submarine's later page shown
+# after a ship's first page: going back to the submarine's first page keeps its hull and name, and
+# the mission saves).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -551,6 +553,26 @@ sizes640 | sizes1024)
   grep -q '^editor select 16$' out.txt || { echo "the click at $x,$y on the tree's last row selected no Goal 3:"; cat out.txt; exit 1; }
   read -r inside out map first < <(changes tree.bmp dump00001300.bmp)
   [ "$inside" -gt 1000 ] && [ "$out" = 0 ] || { echo "the goal panel: $inside pixels in the column, $out outside (first at $first)"; exit 1; }
+  ;;
+pageorder)
+  # A submarine (Haldor's hull) shown on its page 2, a ship (Lenna's) on its page 1, the submarine
+  # again and its page 1 with "<<", then Mission > Save: each keeps its own hull and name, and the
+  # mission saves. A second submarine is the player's.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  "$bin/missionedit" --root install "new 57.0,5.0" "add platform 1 100 455600 555600" "tactic 1 7 455600 655600" \
+    "add platform 2 119 655600 555600" "tactic 6 7 655600 655600" "add platform 1 110 455600 355600" "set 11 driveable 1" \
+    "tactic 11 7 455600 255600" "save $scen/Pages.mu" >made.txt 2>&1 \
+    || { echo "no mission to start from:"; cat made.txt; exit 1; }
+  grep -q '^check ok$' made.txt || { echo "the mission made does not save:"; cat made.txt; exit 1; }
+  names() { awk '$1 == "ENTITY" { e = $2 } $1 == "UNIQUENAME" { print e, $0 }' "$1"; }
+  names "$scen/Pages.mu" >before.txt
+  { click 1000 198 302; click 2000 744 510; click 3000 276 302; click 4000 198 302; click 5000 515 510
+    click 6000 57 76; click 6500 80 141; } >events.txt
+  run --screen 10 --editor-open Pages.mu --frames 160 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -q '^editor box ' out.txt && { echo "the editor refused something:"; cat out.txt; exit 1; }
+  grep -q "^editor wrote .*/Pages.mu [0-9]*$" out.txt || { echo "Save wrote nothing:"; cat out.txt; exit 1; }
+  names "$scen/Pages.mu" >after.txt
+  diff -u before.txt after.txt || { echo "a platform took another's hull or name"; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
