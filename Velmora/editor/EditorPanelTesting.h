@@ -3,6 +3,7 @@
 #pragma once
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,8 @@ protected:
         services.messageBox = [this](int32_t text, const std::string& shown, int32_t, uint32_t) {
             boxes.push_back(text);
             boxTexts.push_back(shown);
-            return answer;
+            const auto own = answers.find(text);
+            return own == answers.end() ? answer : own->second;
         };
         services.isKnownInterface = [](int32_t classNumber) { return classNumber == 10; };
         document.reset();
@@ -38,6 +40,8 @@ protected:
         ASSERT_TRUE(LoadTextLibrary("PanelTexts.dll"));
     }
     int32_t answer = 1; // 1 Yes or OK, 0 No
+    // Answers of the document's boxes by their text, where they differ from answer.
+    std::map<int32_t, int32_t> answers;
 
     // The editor screen, its boxes recorded and answered as the document's, its dialogs run by
     // runDialog (Cancel without).

@@ -17,6 +17,8 @@ bool IsAircraft(const EditorPlatform* p) { return p->category == 3; }
 
 } // namespace
 
+bool LeadsWithItsTactic(const EditorPlatform& leader) { return leader.tacticCode >= 9 && leader.tacticCode <= 11; }
+
 bool IsFreeForFormation(EditorPlatform* platform)
 {
     return platform && platform->category >= 1 && platform->category <= 3 && !platform->leader && !platform->IsFormationLeader();
@@ -103,7 +105,14 @@ int32_t FormationDialog::Validate()
         return 0;
     }
     EditorPlatform* leader = m_candidates[static_cast<size_t>(index)];
-    leader->ClearTactic();
+    // A leader steers the formation by its PIM waypoints (or stands without a tactic): those stay.
+    // Any other tactic gives way to the formation only when the user agrees; No keeps the leader's
+    // route and the dialog open.
+    if (!LeadsWithItsTactic(*leader)) {
+        if (m_document.ShowMessage(391, 919, kEditorIconQuestion) != 1)
+            return 0;
+        leader->ClearTactic();
+    }
     m_document.AddFormation(name, leader);
     std::vector<EditorPlatform*> joining;
     m_document.multiSelection.Rewind();

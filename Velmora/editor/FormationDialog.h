@@ -21,7 +21,8 @@ public:
     FormationDialog(BaseWindow* owner, EditorDocument& document, int32_t x = 120, int32_t y = 90);
 
     // Asks 456 first (No keeps the dialog open); refuses an empty name (457), a name with quotes
-    // or line breaks (1750), a name in use (458) and no leader (459).
+    // or line breaks (1750), a name in use (458) and no leader (459). A leader whose tactic gives
+    // way to the formation asks 391 before its tactic goes (No keeps it and the dialog open).
     int32_t Validate() override;
     // The leader and candidate entries stand for their platforms.
     bool ItemDataText(int32_t controlId, int32_t index, std::string& text) override;
@@ -43,3 +44,6 @@ private:
 // Whether a platform may join or found a formation: a submarine, ship or aircraft that follows
 // no leader and leads none.
 bool IsFreeForFormation(EditorPlatform* platform);
+// Whether a leader keeps its own tactic when it founds a formation: PIM waypoints (9, 10) or none
+// (11).
+bool LeadsWithItsTactic(const EditorPlatform& leader);

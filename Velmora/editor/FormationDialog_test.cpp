@@ -82,6 +82,39 @@ TEST_F(FormationDialogTest, OkMakesTheChosenShipLeadAndTheSubmarineFollowWhileTh
     EXPECT_TRUE(ship->IsFormationLeader());
 }
 
+TEST_F(FormationDialogTest, ALeadersRouteGivesWayOnlyWhenTheUserAgreesAndPimWaypointsStay)
+{
+    // The leader's tactic (7 a transit route, 9 and 10 PIM waypoints, 11 none), the answer to 391:
+    // the boxes, whether the formation is made, and the leader's tactic and waypoints after.
+    const struct {
+        int32_t tactic, answer;
+        std::vector<int32_t> boxes;
+        bool made;
+        int32_t tacticAfter, waypointsAfter;
+    } cases[] = {
+        {7, 0, {456, 391}, false, 7, 4}, {7, 1, {456, 391}, true, 11, 0}, {9, 0, {456}, true, 9, 4},
+        {10, 0, {456}, true, 10, 4},     {11, 0, {456}, true, 11, 0},
+    };
+    for (const auto& c : cases) {
+        EditorPlatform* leader = Add(2, 130, 60, 60);
+        leader->tacticCode = c.tactic;
+        if (c.tactic != 11)
+            leader->CreatePatternWaypoints(leader->tacticWaypoints, 64, 64, false);
+        document->selection = leader;
+        document->formations.clear();
+        FormationDialog dialog(panel.get(), *document);
+        Name(dialog, "North");
+        boxes.clear();
+        answers = {{391, c.answer}};
+        EXPECT_EQ(dialog.Validate(), c.made ? 1 : 0) << c.tactic << " " << c.answer;
+        EXPECT_EQ(boxes, c.boxes) << c.tactic << " " << c.answer;
+        EXPECT_EQ(document->formations.size(), c.made ? 1u : 0u) << c.tactic << " " << c.answer;
+        EXPECT_EQ(leader->tacticCode, c.tacticAfter) << c.tactic << " " << c.answer;
+        EXPECT_EQ(leader->tacticWaypoints.Count(), c.waypointsAfter) << c.tactic << " " << c.answer;
+    }
+    document->selection = nullptr;
+}
+
 } // namespace
 
 namespace {

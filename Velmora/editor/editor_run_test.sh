@@ -389,28 +389,46 @@ menuwalk)
   rm -f dump*.bmp
   ;;
 formation)
-  # Carrow Star selected, Options > Formations > Create formation, named Wolf, OK, the question's
-  # Return, a click on the empty map, Mission > Save: the leader's route is gone with its tactic,
-  # so the save stops on it (401) with it selected, and the file stays as it was; never is it saved
-  # with a tactic and no route.
+  # Carrow Star (on PIM waypoints) selected, Options > Formations > Create formation, named Wolf,
+  # OK, the question's Return, a click on the empty map, Mission > Save: the leader keeps its
+  # route without a second question, the side panel shows it after the dialog, and the mission
+  # saves with the formation.
   scen=$(find install -maxdepth 1 -iname scenario | head -1)
-  cp "$scen/Keldran.ms" before.ms
+  # Carrow Star's block as a file holds it, to the end of its tactic.
+  carrow() { awk '/^ENTITY/ { n = 0 } { b[n++] = $0 } /^UNIQUENAME "Carrow Star"/ { s = 1 } s && /^END$/ { for (i = 0; i < n; ++i) print b[i]; exit }' "$1" \
+    | grep -E '^(TACTIC|WAYPOINT) '; }
+  carrow "$scen/Keldran.ms" >before.txt
+  grep -q '^TACTIC PIMWAYPOINTS$' before.txt && grep -q '^WAYPOINT ' before.txt || { echo "Carrow Star has no PIM route:"; cat before.txt; exit 1; }
   { click 1000 242 337; click 1500 330 74; click 2500 355 204; click 3000 510 204; click 4000 320 140; echo "4300 text Wolf"
-    click 4800 449 357; echo "5600 key Return"; click 6500 100 450; click 7000 57 76; click 7500 80 141; echo "8300 key D"; } >events.txt
+    click 4800 449 357; echo "5600 key Return"; echo "6200 key D"; click 6500 100 450; click 7000 57 76; click 7500 80 141
+    echo "8300 key D"; } >events.txt
   run --screen 10 --editor-open Keldran.ms --frames 180 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
   grep -q '^formation 1 "Wolf" 10$' out.txt || { echo "no formation Wolf led by Carrow Star:"; cat out.txt; exit 1; }
-  # Carrow Star's block as the file holds it, to the end of its tactic.
-  awk '/^ENTITY/ { n = 0 } { b[n++] = $0 } /^UNIQUENAME "Carrow Star"/ { s = 1 } s && /^END$/ { for (i = 0; i < n; ++i) print b[i]; exit }' \
-    "$scen/Keldran.ms" >carrow.txt
-  if grep -q '^TACTIC PIMWAYPOINTS$' carrow.txt && ! grep -q '^WAYPOINT ' carrow.txt; then
-    echo "Carrow Star was saved with a tactic and no route:"; cat carrow.txt; exit 1
-  fi
-  if grep -q '^editor box 401$' out.txt; then
-    cmp -s before.ms "$scen/Keldran.ms" || { echo "the refused save wrote Keldran.ms"; exit 1; }
-    sed -n '/^editor box 401$/,$p' out.txt | grep -q '^editor select 10$' || { echo "the refusal did not select Carrow Star:"; cat out.txt; exit 1; }
-  else
-    grep -q "^editor wrote .*/Keldran.ms" out.txt || { echo "Save wrote nothing and refused nothing:"; cat out.txt; exit 1; }
-  fi
+  # The platform panel's grey boxes in the side column.
+  [ "$(grey dump00006200.bmp 495 140 775 500 99)" -gt 3000 ] || { echo "no platform panel after the dialog"; exit 1; }
+  [ "$(grep '^editor box ' out.txt | tr '\n' ' ')" = "editor box 456 " ] || { echo "not the one question:"; cat out.txt; exit 1; }
+  grep -q "^editor wrote .*/Keldran.ms" out.txt || { echo "Save wrote nothing:"; cat out.txt; exit 1; }
+  grep -qx 'FORMATION "Wolf" 5' "$scen/Keldran.ms" || { echo "the formation was not saved:"; grep FORMATION "$scen/Keldran.ms"; exit 1; }
+  carrow "$scen/Keldran.ms" >after.txt
+  diff -u before.txt after.txt || { echo "Carrow Star's route changed"; exit 1; }
+  # A ship on a Transit route (and the player's submarine): the formation would take its route, so
+  # a second question comes; No keeps the route and the dialog, Escape leaves it, and the mission
+  # saves as it was.
+  "$bin/missionedit" --root install "new 57.0,5.0" "add platform 2 119 655600 555600" "tactic 1 7 655600 655600" \
+    "add platform 1 110 455600 355600" "set 6 driveable 1" "tactic 6 7 455600 255600" "save $scen/Lead.mu" >made.txt 2>&1 \
+    || { echo "no mission to start from:"; cat made.txt; exit 1; }
+  route() { awk '$1 == "ENTITY" { e = $2 } (e == 119 && ($1 == "TACTIC" || $1 == "WAYPOINT")) || $1 == "FORMATION"' "$1"; }
+  route "$scen/Lead.mu" >before.txt
+  [ "$(grep -c '^WAYPOINT ' before.txt)" = 4 ] || { echo "the ship has no route of four:"; cat before.txt; exit 1; }
+  { click 1000 276 302; click 1500 330 74; click 2500 355 204; click 3000 510 204; click 4000 320 140; echo "4300 text Pack"
+    click 4800 449 357; echo "5600 key Return"; echo "6400 key Escape"; echo "7200 key Escape"; click 8000 100 450
+    click 8500 57 76; click 9000 80 141; } >events.txt
+  run --screen 10 --editor-open Lead.mu --frames 200 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  [ "$(grep '^editor box ' out.txt | tr '\n' ' ')" = "editor box 456 editor box 391 " ] || { echo "not the two questions:"; cat out.txt; exit 1; }
+  grep -q '^formation ' out.txt && { echo "No made a formation:"; cat out.txt; exit 1; }
+  grep -q "^editor wrote .*/Lead.mu" out.txt || { echo "Save wrote nothing:"; cat out.txt; exit 1; }
+  route "$scen/Lead.mu" >after.txt
+  diff -u before.txt after.txt || { echo "the ship's route changed"; exit 1; }
   ;;
 timeshift)
   # Goal 1 selected with Tab (after the six platforms), Edit > Mission settings, the start hour
