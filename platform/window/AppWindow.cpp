@@ -331,6 +331,14 @@ bool GetCursorClientPos(int32_t& x, int32_t& y)
     // Under an input script the pointer is where the script last put it, not the system's.
     return ScriptedPointer(x, y) || CurrentWindowBackend().CursorPosition(x, y);
 }
+void WarpCursorTo(int32_t x, int32_t y)
+{
+    if (MoveScriptedPointer(x, y)) {
+        PostWindowMessage(MainAppWindow(), WM_MOUSEMOVE, 0, MakeLParam(x, y));
+        return;
+    }
+    CurrentWindowBackend().WarpCursor(x, y);
+}
 void ShowSystemCursor(bool show) { CurrentWindowBackend().ShowSystemCursor(show); }
 void ClipCursorToWindow(bool clip) { CurrentWindowBackend().ClipCursor(clip); }
 void MinimizeAppWindow(bool minimize) { CurrentWindowBackend().MinimizeWindow(minimize); }

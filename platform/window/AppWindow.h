@@ -39,6 +39,8 @@ public:
     virtual int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type) = 0;
     // The system pointer over the window (the game draws its own) and keeping it inside the window.
     virtual void ShowSystemCursor(bool show) = 0;
+    // Moves the system pointer to the window's client point, which then reports the move.
+    virtual void WarpCursor(int32_t x, int32_t y) = 0;
     virtual void ClipCursor(bool clip) = 0;
     // Iconifies the application window, or shows it again as it was.
     virtual void MinimizeWindow(bool minimize) = 0;
@@ -57,6 +59,11 @@ public:
     bool CursorPosition(int32_t& x, int32_t& y) override;
     int32_t ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type) override;
     void ShowSystemCursor(bool show) override { cursorShown = show; }
+    void WarpCursor(int32_t x, int32_t y) override
+    {
+        cursorX = x;
+        cursorY = y;
+    }
     void ClipCursor(bool clip) override { cursorClipped = clip; }
     void MinimizeWindow(bool minimize) override { windowMinimized = minimize; }
     bool ScreenSaverEnabled() override { return screenSaver; }
@@ -118,6 +125,9 @@ void SetMouseCapture(AppWindow* window);
 void ReleaseMouseCapture();
 AppWindow* GetMouseCapture();
 bool GetCursorClientPos(int32_t& x, int32_t& y);
+// Moves the pointer to the window's client point. A pointer that an input script drives moves
+// there as its own moves do (the script's position and a WM_MOUSEMOVE); otherwise the system's.
+void WarpCursorTo(int32_t x, int32_t y);
 
 // Repeating WM_TIMER (first parameter the id) every interval ms on the process clock.
 bool SetWindowTimer(AppWindow* window, uintptr_t id, uint32_t intervalMs);

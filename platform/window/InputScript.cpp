@@ -289,6 +289,16 @@ bool NextScriptedEventTime(int64_t& time)
     return true;
 }
 
+bool MoveScriptedPointer(int32_t x, int32_t y)
+{
+    std::lock_guard lock(g_lock);
+    if (!g_pointerKnown)
+        return false;
+    g_pointerX = x;
+    g_pointerY = y;
+    return true;
+}
+
 bool ScriptedPointer(int32_t& x, int32_t& y)
 {
     std::lock_guard lock(g_lock);

@@ -46,5 +46,7 @@ size_t PendingScriptedEvents();
 // The time of the next event waiting; false when none waits.
 bool NextScriptedEventTime(int64_t& time);
 bool ScriptedPointer(int32_t& x, int32_t& y);
+// While a script drives the pointer, the program moved it: the script's position follows (true).
+bool MoveScriptedPointer(int32_t x, int32_t y);
 
 } // namespace platform

@@ -1,5 +1,5 @@
-// Scripted input: the line format, its errors, the messages of each kind and their release by
-// the pump as the clock reaches them.
+// Scripted input: the line format, its errors, the messages of each kind, their release by the
+// pump as the clock reaches them, and the program's own moves of the pointer it drives.
 #include "platform/window/InputScript.h"
 
 #include <cstdio>
@@ -165,6 +165,44 @@ TEST(InputScript, ThePumpReleasesEventsAsTheClockReachesThem)
     ASSERT_TRUE(PeekWindowMessage(m, true));
     EXPECT_EQ(m.message, WM_LBUTTONUP);
     EXPECT_EQ(PendingScriptedEvents(), 0u);
+
+    DestroyAppWindow(window);
+    SetWindowBackend(nullptr);
+    ResetMessageQueue();
+}
+
+// The program moving the pointer: the system's pointer until a script drives it, then the
+// script's, which reports the move as its own moves do.
+TEST(InputScript, AWarpMovesTheScriptsPointerWithAMoveOrElseTheSystems)
+{
+    ManualClock clock(100);
+    ScopedClock scoped(clock);
+    ResetMessageQueue();
+    RecordingWindowBackend backend;
+    SetWindowBackend(&backend);
+    AppWindow* window = CreateHeadlessAppWindow(DefaultWindowProcedure);
+    ASSERT_NE(window, nullptr);
+    std::vector<ScriptedEvent> events;
+    ASSERT_TRUE(Parse("150 move 40 50\n", events));
+    InstallInputScript(std::move(events));
+    WarpCursorTo(7, 8);
+    EXPECT_EQ(backend.cursorX, 7);
+    EXPECT_EQ(backend.cursorY, 8);
+    WindowMessage m;
+    EXPECT_FALSE(PeekWindowMessage(m, true));
+
+    clock.Set(150);
+    ASSERT_TRUE(PeekWindowMessage(m, true));
+    WarpCursorTo(300, 200);
+    EXPECT_EQ(backend.cursorX, 7) << "the system's pointer stays";
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(GetCursorClientPos(x, y));
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    ASSERT_TRUE(PeekWindowMessage(m, true));
+    EXPECT_EQ(m.message, WM_MOUSEMOVE);
+    EXPECT_EQ(m.window, window);
+    EXPECT_EQ(m.lParam, MakeLParam(300, 200));
 
     DestroyAppWindow(window);
     SetWindowBackend(nullptr);

@@ -50,6 +50,11 @@ public:
         y = cy;
         return true;
     }
+    void WarpCursor(int32_t x, int32_t y) override
+    {
+        if (SDL_Window* native = NativeWindow(MainAppWindow()))
+            SDL_WarpMouseInWindow(native, x, y);
+    }
     void ShowSystemCursor(bool show) override
     {
         if (SDL_WasInit(SDL_INIT_VIDEO))
