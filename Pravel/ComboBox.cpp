@@ -325,11 +325,18 @@ void ComboBox::CloseList()
         button->SetState(BButton::kReleased);
 }
 
-bool ComboBox::LeftPlay()
+bool ComboBox::Shown() const
 {
     for (const BaseWindow* w = this; w; w = w->GetParent())
         if (!w->visible)
-            return true;
+            return false;
+    return true;
+}
+
+bool ComboBox::LeftPlay()
+{
+    if (!Shown())
+        return true;
     BaseWindow* focus = GetFocusWindow();
     if (focus == focusSeen)
         return false;
@@ -510,6 +517,10 @@ void ComboBox::WMSetFocus()
 {
     if (!open)
         ToggleList(false);
+    // The pointer goes into the list it opened, as the box that Tab reached takes the choice (not
+    // while the box is not on the screen yet, as a dialog being made gives its first box the focus).
+    if (list && open && Shown())
+        platform::WarpCursorTo(list->GetX() + 5, list->GetY() + 5);
     SetFocusWindow(text);
 }
 

@@ -64,6 +64,8 @@ public:
     void loadMemObjects() override;
     void unloadMemObjects() override;
     void WMMouseLeave(BaseWindow* next) override;
+    // Opens the list, moves the pointer 5 pixels inside its top left corner (when the box is on
+    // the screen) and gives the text part the keyboard focus.
     void WMSetFocus() override;
     void InvalidateThisWin() override;
     void Reveal() override;
@@ -103,6 +105,8 @@ public:
     // Whether an open list should close: the box or a window above it is no longer shown, or
     // the keyboard focus has moved out of the box other than by following the pointer.
     bool LeftPlay();
+    // The box and every window above it are shown.
+    bool Shown() const;
     bool IsOpen() const { return open != 0; }
     // Whether the window belongs to the combo box (its parts, the list and the list's bars).
     bool Owns(const BaseWindow* window) const;

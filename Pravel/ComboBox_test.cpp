@@ -1,6 +1,6 @@
 // Combo boxes: the commands of a choice in their order, choosing by text, the list's height,
-// the leave delay on the manual clock, the drop-down-list style, closing when the box loses the
-// focus or its screen, and the toolkit's shut-down taking the lists first.
+// the leave delay on the manual clock, the drop-down-list style, Tab from box to box, closing when
+// the box loses the focus or its screen, and the toolkit's shut-down taking the lists first.
 #include "Pravel/ComboBox.h"
 
 #include <functional>
@@ -134,6 +134,47 @@ TEST_F(ComboBoxes, ADropDownListIgnoresTypingAndTabMovesOn)
     editable->text->WMChar('x', 0);
     EXPECT_EQ(editable->text->GetText(), "x");
     panel->children.Clear();
+}
+
+TEST_F(ComboBoxes, TabWalksComboBoxesHoweverTheGroupWasGivenThem)
+{
+    // A combo box added as a member, one added as a compound of itself and one with its text part:
+    // each takes the focus in turn, its list open with the pointer in it, and Tab in its text part
+    // or its open list moves on.
+    ComboBox* boxes[3] = {Make(ComboBox::kDropDownList, 100), Make(ComboBox::kDropDownList, 140), Make(ComboBox::kDropDownList, 180)};
+    for (ComboBox* c : boxes)
+        c->AddItem("Alpha");
+    auto* last = new EditBox(panel.get(), 71, 100, 300, 100, 0, nullptr, nullptr, 0, 0);
+    last->Show();
+    TabGroup group(4);
+    group.Add(boxes[0]);
+    group.AddCompound(boxes[1], boxes[1]);
+    group.AddCompound(boxes[2], boxes[2]->text);
+    group.Add(last);
+    SetFocusWindow(boxes[0]->text);
+    boxes[0]->text->WMChar(9, 0);
+    EXPECT_EQ(GetFocusWindow(), boxes[1]->text);
+    EXPECT_TRUE(boxes[1]->IsOpen());
+    EXPECT_EQ(backend.cursorX, boxes[1]->list->GetX() + 5);
+    EXPECT_EQ(backend.cursorY, boxes[1]->list->GetY() + 5);
+    EXPECT_EQ(boxes[1]->list->WMChar(9, 0), 1);
+    EXPECT_FALSE(boxes[1]->IsOpen());
+    EXPECT_EQ(GetFocusWindow(), boxes[2]->text);
+    EXPECT_TRUE(boxes[2]->IsOpen());
+    boxes[2]->text->WMChar(9, 0);
+    EXPECT_FALSE(boxes[2]->IsOpen());
+    EXPECT_EQ(GetFocusWindow(), last);
+    // A box not on the screen yet (a dialog being made gives its first box the focus) leaves the
+    // pointer where it is.
+    auto* unshown = new BaseWindow(panel.get(), "unshown", 0, 0, 400, 300, 0);
+    panel->AddChild(unshown);
+    auto* early = new ComboBox(unshown, 72, ComboBox::kDropDownList, 100, 100, 150, 20, 200, nullptr, nullptr, "cbbutton.bmp", 20, 0);
+    early->AddItem("Alpha");
+    backend.cursorX = backend.cursorY = 1;
+    SetFocusWindow(early);
+    EXPECT_EQ(backend.cursorX, 1);
+    EXPECT_EQ(backend.cursorY, 1);
+    panel->children.Clear(); // the members go before the group
 }
 
 TEST_F(ComboBoxes, TheToolkitsShutDownMayDeleteTheListsFirst)

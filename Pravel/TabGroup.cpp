@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Pravel/BaseWidget.h"
+#include "Pravel/ComboBox.h"
 
 TabGroup::TabGroup(int32_t groupCapacity) : capacity(static_cast<size_t>(std::max(0, groupCapacity))) { members.reserve(capacity); }
 
@@ -17,6 +18,9 @@ int32_t TabGroup::AddCompound(BaseWidget* control, BaseWidget* editBox)
     if (!control || members.size() >= capacity)
         return 0;
     members.push_back(control);
+    // A combo box takes its keys in its text part, which asks the group for the next member.
+    if (auto* combo = dynamic_cast<ComboBox*>(editBox); combo && combo->text)
+        editBox = combo->text;
     if (editBox)
         editBox->tabGroup = this;
     return 1;

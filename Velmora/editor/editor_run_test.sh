@@ -23,7 +23,8 @@
 # a goal's panel change pixels only inside the column's frame beside the map, and a click on the
 # tree's last row where it is drawn selects that goal), pageorder (a submarine's later page shown
 # after a ship's first page: going back to the submarine's first page keeps its hull and name, and
-# the mission saves).
+# the mission saves), tabwalk (Tab from a ship's Side box walks its Country, Class, Name, Tactic and
+# Speed boxes).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -591,6 +592,19 @@ pageorder)
   grep -q "^editor wrote .*/Pages.mu [0-9]*$" out.txt || { echo "Save wrote nothing:"; cat out.txt; exit 1; }
   names "$scen/Pages.mu" >after.txt
   diff -u before.txt after.txt || { echo "a platform took another's hull or name"; exit 1; }
+  ;;
+tabwalk)
+  # A ship's first page, the pointer on its Side box, then Tab five times: Country, Class, Name and
+  # Tactic each take the focus with their lists open, and the fifth Tab puts the keys into Speed,
+  # where a typed 5 follows the speed shown; a click on the empty map puts it into the ship.
+  scen=$(find install -maxdepth 1 -iname scenario | head -1)
+  "$bin/missionedit" --root install "new 57.0,5.0" "add platform 2 119 655600 555600" "tactic 1 7 655600 655600" \
+    "add platform 1 110 455600 355600" "set 6 driveable 1" "tactic 6 7 455600 255600" "save $scen/Tabs.mu" >made.txt 2>&1 \
+    || { echo "no mission to start from:"; cat made.txt; exit 1; }
+  { click 1000 276 302; echo "1800 move 540 155"; for i in 1 2 3 4 5; do echo "$((2000 + i * 500)) key Tab"; done
+    echo "5000 text 5"; click 5500 100 450; } >events.txt
+  run --screen 10 --editor-open Tabs.mu --frames 130 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  grep -qE '^object 1 2 [0-9]+ 0 "Surface ship" [0-9.]+ [0-9.]+ 0 105 ' out.txt || { echo "the fifth Tab did not reach Speed:"; cat out.txt; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
