@@ -58,6 +58,8 @@ struct EditorServices {
     std::function<void(const std::string& path, int64_t bytes)> onFile;
     // The named formations or the groups changed: their menus follow.
     std::function<void()> listsChanged;
+    // The view filters (sides, types, groups) changed behind the screen's menus: their checks follow.
+    std::function<void()> filtersChanged;
     // The whole mission was replaced (emptied, or loaded from a file): what shows all of it
     // shows it again.
     std::function<void()> contentsReplaced;

@@ -125,6 +125,7 @@ MissionEditor::MissionEditor(BaseWindow* parent, int32_t width, int32_t height, 
     ds.loadArea = [this](EditorDocument&) { m_map->LoadMissionArea(); };
     ds.onFile = [this](const std::string& path, int64_t bytes) { Log("wrote " + path + " " + std::to_string(bytes)); };
     ds.listsChanged = [this] { FillDocumentMenus(); };
+    ds.filtersChanged = [this] { FollowFilters(); };
     // Nothing is selected in a new or loaded mission: the scenario panel shows its tree, built again.
     ds.contentsReplaced = [this] {
         if (m_panels)
@@ -987,6 +988,11 @@ void MissionEditor::FollowFilters()
     if (MenuPopUp* byType = FindMenu("View By Type"))
         for (int32_t k = 0; k < 6; ++k)
             byType->SetItemCheckById(kViewKindItems[k], m_document->typeChecked[k] ? 1 : 0);
+    if (MenuPopUp* view = FindMenu("ViewGroup")) {
+        const std::vector<EditorGroup*> groups = ListItems(m_document->groups);
+        for (size_t i = 0; i < groups.size() && i < 9; ++i)
+            view->SetItemCheckById(9201 + static_cast<int32_t>(i), IsGroupShown(groups[i]) ? 1 : 0);
+    }
 }
 
 void MissionEditor::ToggleType(int32_t command)

@@ -152,7 +152,7 @@ private:
     // The bar's and the object menu's items that follow the selection.
     void FollowSelection(EditorMapObject* now);
     void ToggleType(int32_t command);
-    // The viewside and View By Type items checked as the document's filters stand.
+    // The viewside, View By Type and group items checked as the document's filters stand.
     void FollowFilters();
 
     MissionEditorServices m_services;

@@ -260,31 +260,27 @@ std::vector<TreeNode*> ScenarioTree::AllNodes() const
     return out;
 }
 
-void ScenarioTree::SetGroupVisible(EditorGroup* group, int32_t visible)
-{
-    // Group links are checked for loops when read; the depth bound is a second guard.
-    const std::function<void(EditorGroup*, int32_t)> walk = [&](EditorGroup* g, int32_t depth) {
-        if (depth > kMaxGoalDepth)
-            return;
-        for (EditorMapObject* m : ListItems(g->members))
-            m->SetVisibleAll(visible, m_document.tacticDisplay);
-        for (EditorGroup* sub : ListItems(g->subgroups))
-            walk(sub, depth + 1);
-    };
-    walk(group, 1);
-}
-
 void ScenarioTree::ShowAll(int32_t view)
 {
+    // Through the document's filters, so that the View menu's checks say what the map shows.
     if (view == 1 || view == -1)
         for (EditorGroup* g : ListItems(m_document.groups))
-            SetGroupVisible(g, 1);
-    for (EditorMapObject* o : ListItems(m_document.objects)) {
-        if ((view == 3 || view == -1) && IsPlatform(o))
-            o->SetVisibleAll(1, m_document.tacticDisplay);
-        if (view == 4 || view == -1)
-            o->SetVisibleAll(1, m_document.tacticDisplay);
+            ShowGroup(m_document, g, true);
+    if (view == 3 || view == -1)
+        for (int32_t side = 0; side <= 8; ++side)
+            m_document.ShowSide(side, true);
+    if (view == 4 || view == -1) {
+        for (int32_t category : kHiddenCategories)
+            m_document.ShowPlatformType(true, category);
+        m_document.ShowGoalMarkers(true);
     }
+    FiltersChanged();
+}
+
+void ScenarioTree::FiltersChanged()
+{
+    if (m_document.Services().filtersChanged)
+        m_document.Services().filtersChanged();
     if (m_map)
         m_map->Redraw();
 }
@@ -314,35 +310,33 @@ void ScenarioTree::OnNodeChosen(int32_t view)
     if (view >= 0 && view < kViews)
         m_remembered[static_cast<size_t>(view)] = node->text;
     const NodeData* data = DataOf(node);
-    const std::vector<EditorMapObject*> objects = ListItems(m_document.objects);
-    const int32_t tactic = m_document.tacticDisplay;
     if (!data) {
         ShowAll(view);
     } else if (view == 3 && data->type == kTypeFolder && data->value == 1) {
-        for (EditorMapObject* o : objects)
-            if (IsPlatform(o))
-                o->SetVisibleAll(static_cast<EditorPlatform*>(o)->side == data->second ? 1 : 0, tactic);
+        for (int32_t side = 0; side <= 8; ++side)
+            m_document.ShowSide(side, side == data->second);
+        FiltersChanged();
     } else if (view == 4 && !data->object && (data->type == kTypeFolder || (data->type == kTypeGoal && data->value == 7))) {
+        // The folder's kind alone: its category, or the goal markers.
         const bool goals = data->type == kTypeGoal;
-        for (EditorMapObject* o : objects) {
-            if (IsGoal(o))
-                o->SetVisibleAll(goals ? 1 : 0, tactic);
-            else if (IsPlatform(o) && std::count(std::begin(kHiddenCategories), std::end(kHiddenCategories), static_cast<EditorPlatform*>(o)->category))
-                o->SetVisibleAll(!goals && static_cast<EditorPlatform*>(o)->category == data->value ? 1 : 0, tactic);
-        }
+        m_document.ShowGoalMarkers(goals);
+        for (int32_t category : kHiddenCategories)
+            m_document.ShowPlatformType(!goals && category == data->value, category);
+        FiltersChanged();
     } else if (data->type == kTypeGroup && data->object) {
         auto* chosen = static_cast<EditorGroup*>(data->object);
         for (EditorGroup* g : ListItems(m_document.groups))
             if (g != chosen && g->parentId != chosen->id)
-                SetGroupVisible(g, 0);
-        SetGroupVisible(chosen, 1);
+                ShowGroup(m_document, g, false);
+        ShowGroup(m_document, chosen, true);
+        FiltersChanged();
     } else if (data->object && (data->type == kTypePlatform || data->type == kTypeGoal)) {
         auto* object = static_cast<EditorMapObject*>(data->object);
         if (!object->IsVisible())
             ShowAll(-1);
-        if (m_map)
+        if (m_map) {
             m_map->Select(object);
+            m_map->Redraw();
+        }
     }
-    if (m_map)
-        m_map->Redraw();
 }

@@ -53,7 +53,8 @@ public:
     void Rebuild(int32_t view);
     // The selected node chosen in the view, as a click on it does.
     void OnNodeChosen(int32_t view);
-    // Every group (view 1), side (3) or category and the goals (4) shown again; -1 all of them.
+    // Every group (view 1), side (3) or category and the goals (4) shown again, their checks set;
+    // -1 all of them. The tree shows and hides through the document's filters, never around them.
     void ShowAll(int32_t view);
     // The remembered choices and the selection go (the mission's content changed).
     void ForgetChoices();
@@ -78,7 +79,8 @@ private:
     void AddGoalSubtree(TreeNode* parent, EditorGoalMarker* goal, std::vector<EditorGoalMarker*>& placed, int32_t depth);
     void AddGroupSubtree(TreeNode* parent, EditorGroup* group, int32_t depth);
     void SelectRemembered(TreeNode* folder);
-    void SetGroupVisible(EditorGroup* group, int32_t visible);
+    // The document's filters changed: the screen's menus and the map follow.
+    void FiltersChanged();
 
     EditorDocument& m_document;
     bool m_documentGone = false;

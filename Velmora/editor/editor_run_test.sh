@@ -24,7 +24,8 @@
 # tree's last row where it is drawn selects that goal), pageorder (a submarine's later page shown
 # after a ship's first page: going back to the submarine's first page keeps its hull and name, and
 # the mission saves), tabwalk (Tab from a ship's Side box walks its Country, Class, Name, Tactic and
-# Speed boxes).
+# Speed boxes), treefilters (the scenario tree's side and type folders show what the View menu
+# ticks, and a group hidden from the View menu stays hidden).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editor_$case
@@ -605,6 +606,32 @@ tabwalk)
     echo "5000 text 5"; click 5500 100 450; } >events.txt
   run --screen 10 --editor-open Tabs.mu --frames 130 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
   grep -qE '^object 1 2 [0-9]+ 0 "Surface ship" [0-9.]+ [0-9.]+ 0 105 ' out.txt || { echo "the fifth Tab did not reach Speed:"; cat out.txt; exit 1; }
+  ;;
+treefilters)
+  # View > View group > Escort hides Brenn and Arlet (side 1). Then the tree: its Sides view's Side 1
+  # shows that side alone, the View menu's sides ticking Side 1 alone and the Escort staying hidden;
+  # its root shows every side again, ticked; its Types view's Submarines shows the submarines alone,
+  # and View By Type ticks them alone.
+  tick_rows() { for row in "$@"; do [ "$(light "$shot" 277 $((row - 6)) 287 $((row + 6)))" -gt 5 ] && printf 1 || printf 0; done; echo; }
+  { echo "800 key D"; click 1000 193 74; click 1500 220 246; click 2000 310 246
+    click 2500 692 517; click 3000 575 180; echo "3300 key D"; click 3500 193 74; echo "4000 move 220 225"; echo "4800 key D"
+    click 5200 193 74; click 5700 575 152; echo "6000 key D"; click 6200 193 74; echo "6700 move 220 225"; echo "7500 key D"
+    click 7900 193 74
+    click 8400 747 517; click 8900 575 180; click 9400 193 74; echo "9900 move 220 204"; echo "10700 key D"; click 11100 193 74; } >events.txt
+  run --screen 10 --editor-open Keldran.ms --frames 240 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+  sides=$(for side in 0 1 2 3 4 5 6 7 8; do echo $((225 + 21 * side)); done)
+  shot=dump00004800.bmp; [ "$(tick_rows $sides)" = 010000000 ] || { echo "Side 1 chosen: the sides ticked are $(tick_rows $sides)"; exit 1; }
+  shot=dump00007500.bmp; [ "$(tick_rows $sides)" = 111111111 ] || { echo "the root chosen: the sides ticked are $(tick_rows $sides)"; exit 1; }
+  shot=dump00010700.bmp; [ "$(tick_rows 204 225 246 267 288 309)" = 001000 ] || { echo "Submarines chosen: the types ticked are $(tick_rows 204 225 246 267 288 309)"; exit 1; }
+  # Green name text where Brenn's and Arlet's names run over Haldor's (246-275 x 306-314): gone with
+  # Side 1 alone, and with every side shown again only Haldor's is back.
+  green() { tail -c +55 "$1" | od -An -tu1 -v -w2400 | awk '{ y = 600 - NR } y >= 306 && y <= 314 {
+      for (x = 246; x <= 275; ++x) if ($(3 * x + 2) > 150 && $(3 * x + 1) < 100 && $(3 * x + 3) < 100) ++n } END { print n + 0 }'; }
+  all=$(green dump00000800.bmp) side1=$(green dump00003300.bmp) back=$(green dump00006000.bmp)
+  [ "$all" -gt 10 ] && [ "$side1" = 0 ] && [ "$back" -gt 0 ] && [ "$back" -lt $((all / 2)) ] \
+    || { echo "the escort's names: $all green pixels at first, $side1 with Side 1, $back with every side"; exit 1; }
+  # At the end the submarines alone are shown.
+  [ "$(awk '$1 == "object" && $3 == 2 { printf "%s", $NF }' out.txt)" = 110000 ] || { echo "the map shows other platforms:"; cat out.txt; exit 1; }
   ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
