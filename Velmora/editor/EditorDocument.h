@@ -111,8 +111,8 @@ public:
     // NAME.mup, NAME.mc NAME.mcp, any other extension .mup), else as text (NAME.mup becomes
     // NAME.mu); no other file is written or removed. A file the user did not name is replaced
     // only after question 167. The side panels' pending edits are applied first. The path written
-    // becomes path and the document's. False when the question was answered No, or after message
-    // 388 naming the file and why.
+    // becomes path, and the document's name once the file is written. False (the document's name
+    // unchanged) when the question was answered No, or after message 388 naming the file and why.
     bool WriteMission(std::string& path);
     // The file a save under path writes: NAME.mup for NAME.mu (NAME.mcp for NAME.mc) with a
     // password, the unpacked name without one.

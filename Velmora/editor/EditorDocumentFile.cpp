@@ -778,8 +778,6 @@ bool EditorDocument::WriteMission(std::string& path)
         ShowMessage(167, 46, kEditorIconQuestion) != 1)
         return false;
     path = target;
-    fileName = path;
-    fileNameOffered = false;
     if (m_services.applyPanels)
         m_services.applyPanels();
     DebugPrint("Trying to write to file %s\n", path.c_str());
@@ -795,6 +793,9 @@ bool EditorDocument::WriteMission(std::string& path)
         ShowMessage(388, 359, kEditorIconError, "s", why.empty() ? path.c_str() : why.c_str());
         return false;
     }
+    // Only a file written names the mission: a failed save leaves the next Save where it was.
+    fileName = path;
+    fileNameOffered = false;
     if (m_services.onFile)
         m_services.onFile(path, static_cast<int64_t>(size));
     modified = 0;

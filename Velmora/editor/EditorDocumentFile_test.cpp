@@ -634,8 +634,9 @@ TEST_F(DocumentFileTest, ASaveNeverTouchesAFileTheUserDidNotName)
     }
 }
 
-// A save that cannot be written says which file and why, and keeps the old one; a protected
-// mission's text is on disk at no moment, even when the packed file is what does not fit.
+// A save that cannot be written says which file and why, keeps the old one and the mission's
+// name; a protected mission's text is on disk at no moment, even when the packed file is what
+// does not fit.
 TEST_F(DocumentFileTest, ASaveThatCannotBeWrittenSaysSoAndLeavesNoText)
 {
     Add(2, 130, 20, 20);
@@ -683,13 +684,16 @@ TEST_F(DocumentFileTest, ASaveThatCannotBeWrittenSaysSoAndLeavesNoText)
         const std::map<std::string, std::string> before = Contents("missions");
         document->password = c.password;
         document->modified = 1;
+        // The mission keeps its name: the next Save goes where the last one did.
+        document->fileName = "earlier.mu";
         files.clear();
         boxes.clear();
         boxTexts.clear();
         auto save = [&] {
             std::string path = std::string("missions/") + c.given;
             const bool refused = !document->WriteMission(path) && files.empty() && boxes == c.boxes &&
-                                 boxTexts.back().find(blocked) != std::string::npos && document->modified == 1;
+                                 boxTexts.back().find(blocked) != std::string::npos && document->modified == 1 &&
+                                 document->fileName == "earlier.mu";
             if (!refused)
                 std::fprintf(stderr, "saved %s: %zu boxes, the last \"%s\"\n", path.c_str(), boxes.size(), boxTexts.empty() ? "" : boxTexts.back().c_str());
             return refused;

@@ -7,7 +7,7 @@
 # Exit's question take the panel's typed values first), pattern (a tactic chosen in the panel but
 # never placed on the map goes with its tool; a dragged object's panel shows where it went),
 # goalposition (the goal panel's latitude and longitude boxes move the goal), failedsave (a save
-# that could not be written stops the command that asked for it).
+# that could not be written stops the command that asked for it and keeps the mission's name).
 set -u
 bin=$1 sample=$2 case=$3
 dir=$PWD/editkeep_$case
@@ -129,6 +129,10 @@ failedsave)
 19710|
 19708|'dialog pick 100 "Patrol.cam"' 'dialog pick 200 0' 'dialog ok'
 ROWS
+  # Nor does it rename the mission: Save then writes the file the mission came from, unasked.
+  edit "$keldran" "cmd 41000" "dialog file Stuck.mu" "cmd 31000" >out.txt || fail "Save As, then Save failed: $(cat out.txt err.txt)"
+  [ "$(grep '^box ' out.txt)" = "box 388 ok ok" ] || fail "not the one refusal: $(cat out.txt)"
+  grep -q "^wrote .*/Keldran.ms [0-9]*$" out.txt || fail "Save did not write the mission's own file: $(cat out.txt)"
   ;;
 *) fail "unknown case $case" ;;
 esac
