@@ -744,9 +744,13 @@ bool MissionEditor::SaveAs()
     const std::string pattern = m_document->SavedPath(m_map->campaignMission ? "x.mc" : "x.mu").substr(2);
     const std::string current = m_document->fileName;
     const size_t slash = current.find_last_of("/\\");
-    const std::string bare = slash == std::string::npos ? current : current.substr(slash + 1);
+    std::string offered = slash == std::string::npos ? current : current.substr(slash + 1);
+    // The chooser saves under its own extension: it offers the name that will be written (a
+    // mission of another kind, "Keldran.ms", is saved as "Keldran.mu").
+    if (const size_t dot = offered.rfind('.'); !offered.empty() && (dot == std::string::npos || !platform::EqualsNoCase(offered.substr(dot + 1), pattern)))
+        offered = offered.substr(0, dot) + "." + pattern;
     std::string path;
-    if (!ChooseFile(FileChooser::kSave, pattern.c_str(), bare.empty() ? bare : m_document->SavedPath(bare), path))
+    if (!ChooseFile(FileChooser::kSave, pattern.c_str(), offered, path))
         return false;
     // A file that could not be written is no save: the question's callers keep the mission.
     if (!m_document->WriteMission(path))

@@ -6,7 +6,9 @@
 # text label tool), display (the display switches with their checks), picking (overlapping icons),
 # formations (task groups' formation names), tool (delete, spin boxes and the dialogs' item data as the
 # screen has them), viewfilter (the side filter over a shown group), import (Mission > Import),
-# importsave (an import's first Save chooses its file), saveas (Save As of a mission with a password), tabs (the scenario panel's five view tabs).
+# importsave (an import's first Save chooses its file), saveas (Save As of a mission with a
+# password, and of a mission of another kind, each offering the name it writes), tabs (the scenario
+# panel's five view tabs).
 source "$(dirname "$0")/screen-test.sh" editcommands "$@"
 
 # Metres on the sample area round 57 N 5 E; the view puts 500000,500000 at the map's centre pixel.
@@ -227,6 +229,10 @@ saveas)
   edit "open $scen/twice.mu" "header password Kx7" "cmd 41000" "dialog ok" >out.txt || fail "save as failed: $(cat out.txt err.txt)"
   [ "$(grep -c '^box ' out.txt)" = 1 ] || fail "not one question: $(cat out.txt)"
   grep -qE "^wrote .*/twice.mup [0-9]+$" out.txt || fail "twice.mup not written: $(cat out.txt)"
+  # A mission of another kind is saved as the editor's own, and the chooser's name box says so.
+  edit "open $scen/Keldran.ms" "cmd 41000" "dialog ctl" "dialog ok" >out.txt || fail "save as of Keldran failed: $(cat out.txt err.txt)"
+  grep -qE '^ctl 8004 edit [0-9]+ [0-9]+ colour=0x[0-9A-F]+ "Keldran.mu"$' out.txt || fail "the name box does not offer Keldran.mu: $(grep '^ctl 8004' out.txt)"
+  grep -qE "^wrote .*/Keldran.mu [0-9]+$" out.txt || fail "Keldran.mu not written: $(cat out.txt)"
   ;;
 tabs)
   # The scenario panel's tab strip (490, 505, 285 x 25) shows all five names; a click on the
