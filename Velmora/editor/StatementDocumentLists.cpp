@@ -1,9 +1,11 @@
 #include "Velmora/editor/StatementDocumentLists.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "Velmora/editor/EditorDialogFrame.h"
 #include "Velmora/editor/EditorDocument.h"
 #include "Velmora/editor/EditorGoalMarker.h"
 #include "Velmora/editor/EditorPlatform.h"
@@ -62,9 +64,13 @@ std::vector<StatementItem> MissionGoals(EditorDocument* document, const std::str
     if (document)
         reader.SetDatabase(document->Services().database);
     reader.Load(platform::JoinPath(folder, mission).c_str(), false);
+    // Listed as "Goal 3: On station", the number telling goals of one name apart.
+    std::string word = EditorText(524);
+    while (!word.empty() && word.back() == ' ')
+        word.pop_back();
     reader.goals.Rewind();
     while (ScenarioGoal* g = reader.goals.Next())
-        items.push_back({std::string(g->name, strnlen(g->name, sizeof g->name)), g->id});
+        items.push_back({word + " " + std::to_string(g->id) + ": " + std::string(g->name, strnlen(g->name, sizeof g->name)), g->id});
     return items;
 }
 

@@ -388,6 +388,10 @@ EOF
     "stmt build" >out.txt || fail "missionedit failed: $(cat out.txt err.txt)"
   expect "row 1 - ( CompletedGoal 0 - 3 - ) then"
   expect "IF ( CompletedGoal 0 3  ) then"
+  # Another mission's goals are listed by their numbers and names.
+  edit "open install/scenario/Corran.ms" "header campaign Patrol.cam 1" "stmt new" "stmt set 1 func CompletedGoal" \
+    "stmt set 1 first 0" "stmt set 1 second \"Goal 3: On station\"" "stmt rows" >out.txt || fail "Keldran's goal 3 by its text: $(cat out.txt err.txt)"
+  expect "row 1 - ( CompletedGoal 0 - 3 - ) -"
   # Choosing Corran itself offers only its goals 1 and 2.
   edit "open install/scenario/Corran.ms" "header campaign Patrol.cam 1" "stmt new" "stmt set 1 func CompletedGoal" \
     "stmt set 1 first 1" "stmt set 1 second 3" >out.txt && fail "goal 3 offered for Corran"
