@@ -142,6 +142,19 @@ public:
     {
     }
     bool AcceptChar(int32_t c) override { return (c >= '0' && c <= '9') || c == '-' || (m_fraction && c == '.'); }
+    // A sign stands only in front: a '-' typed anywhere else ("1-2", "5-") or before another sign
+    // leaves the box as it was.
+    int32_t WMChar(int32_t code, int32_t kind) override
+    {
+        if (code != '-' || kind != 0)
+            return EditBox::WMChar(code, kind);
+        const std::string before = GetText();
+        const int32_t handled = EditBox::WMChar(code, kind);
+        const std::string after = GetText();
+        if (after != before && after.rfind('-') != 0)
+            SetText(before.c_str());
+        return handled;
+    }
 
 private:
     bool m_fraction;

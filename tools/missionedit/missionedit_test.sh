@@ -470,9 +470,10 @@ panels)
     || fail "station lists: $(grep '^item ' out.txt)"
   ;;
 numberboxes)
-  # Every box for a number takes digits, a sign and (the radius) a point, and no letter: a ship's
-  # speed and depth, an aircraft's altitude, a goal's four values, a corridor's two, a station's
-  # altitude. Each row: the steps that show the panel, the box, what is typed, what it then holds.
+  # Every box for a number takes digits, a sign in front and (the radius) a point, and no letter: a
+  # ship's speed and depth, an aircraft's altitude, a goal's four values, a corridor's two, a
+  # station's altitude. Each row: the steps that show the panel, the box, what is typed, what it
+  # then holds.
   while IFS='|' read -r steps box typed want; do
     eval "edit --screen \"\$area\" $steps \"panel type $box $typed\"" >out.txt || fail "[$steps] failed: $(cat out.txt err.txt)"
     expect "field $box \"$want\" colour=0xFFFFFF"
@@ -489,6 +490,13 @@ numberboxes)
 "add corridor 500000 500000 520000 520000" "panel 1"|0.2|q7|7
 "add platform 2 210 500000 500000" "add station 1 510000 500000" "panel 2"|0.2|12k|12
 ROWS
+  # A sign only in front: a ship's speed, a submarine's depth and a goal's minimum depth, one after
+  # another in one run.
+  edit --screen "$area" "add platform 2 130 500000 500000" "add platform 1 100 510000 500000" "add goal 520000 500000" \
+    "panel 1" "panel type 350 1-2" "panel type 350 5-" "panel 2" "panel type 400 --150" "panel 3" "panel press 2600" \
+    "panel type 2400.2 -4-" >out.txt || fail "the signs failed: $(cat out.txt err.txt)"
+  [ "$(grep '^field ' out.txt | tr '\n' '|')" = 'field 350 "12" colour=0xFFFFFF|field 350 "5" colour=0xFFFFFF|field 400 "-150" colour=0xFFFFFF|field 2400.2 "-4" colour=0xFFFFFF|' ] \
+    || fail "a sign was kept elsewhere than in front: $(grep '^field ' out.txt)"
   # A position box ends with its hemisphere's letter.
   edit --screen "$area" "add goal 500000 500000" "panel 1" "panel press 2600" "panel ctl" >out.txt || fail "the goal's page failed: $(cat out.txt err.txt)"
   grep -qE '^ctl 3100 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{2}-[0-9]{2} N"$' out.txt || fail "the latitude has no N: $(cat out.txt)"
