@@ -111,7 +111,9 @@ void Pointer(Canvas& c, int32_t tx, int32_t ty, double dx, double dy, double len
 uint32_t NamedColour(const std::string& name, uint32_t fallback)
 {
     static const std::map<std::string, uint32_t> colours = {
-        {"red", 0x0000FF}, {"green", 0x00FF00}, {"yellow", 0x00FFFF}, {"cyan", 0xFFFF00}, {"orange", 0x0080FF}, {"white", 0xFFFFFF}};
+        {"red", 0x0000FF},        {"green", 0x00FF00},      {"yellow", 0x00FFFF}, {"cyan", 0xFFFF00},
+        {"orange", 0x0080FF},     {"white", 0xFFFFFF},      {"blue", 0xFF0000},   {"paleblue", 0xFFFF80},
+        {"paleyellow", 0x80FFFF}, {"purple", 0xFF0080},     {"darkgreen", 0x008000}};
     auto it = colours.find(name);
     return it == colours.end() ? fallback : it->second;
 }

@@ -6,7 +6,8 @@
 # (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
 # (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
 # editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
-# numberboxes (the panels' boxes for numbers refuse letters), labelname (a label's list line names it), classlist (the goal panel's class list
+# numberboxes (the panels' boxes for numbers refuse letters), swatches (the text label's colour
+# swatches are the colours their names say), labelname (a label's list line names it), classlist (the goal panel's class list
 # opens clear of the tool buttons), texts (every text the editor asks for is in the catalog),
 # subdepth (a new submarine's depth in the tool, on the screen, in the file and in play), buttons
 # (the box lines name the boxes' buttons), oldgoal (a version-1 goal's target looked up by name).
@@ -501,6 +502,24 @@ ROWS
   edit --screen "$area" "add goal 500000 500000" "panel 1" "panel press 2600" "panel ctl" >out.txt || fail "the goal's page failed: $(cat out.txt err.txt)"
   grep -qE '^ctl 3100 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{2}-[0-9]{2} N"$' out.txt || fail "the latitude has no N: $(cat out.txt)"
   grep -qE '^ctl 3150 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{3}-[0-9]{2} E"$' out.txt || fail "the longitude has no E: $(cat out.txt)"
+  ;;
+swatches)
+  # The text label panel's colour items: the swatch of each (its side's bitmap) is drawn in the
+  # colour the item names, which is the colour the label takes.
+  edit --screen "$area" 'add label 500000 500000 "Harbour"' "panel 1" "panel items 0.2" >out.txt || fail "the label panel failed: $(cat out.txt err.txt)"
+  declare -A rgb=([Blue]="0 0 255" [Red]="255 0 0" [Green]="0 255 0" ["Pale blue"]="128 255 255" [Orange]="255 128 0"
+    ["Pale yellow"]="255 255 128" [Purple]="128 0 255" ["Dark green"]="0 128 0")
+  checked=0
+  while read -r index name; do
+    [ -n "${rgb[$name]:-}" ] || fail "an unknown colour name: $name"
+    "$bin/archive" cat install/graphics/missioneditor.ndx "side$index.bmp" >swatch.bmp || fail "no side$index.bmp"
+    # The swatch's most used colour besides the magenta key and black, as red, green and blue.
+    colour=$(tail -c +55 swatch.bmp | od -An -tu1 -v -w3 | awk '{ c = $3 " " $2 " " $1 } c != "255 0 255" && c != "0 0 0" { ++n[c] }
+      END { for (c in n) if (n[c] > best) { best = n[c]; top = c } print top }')
+    [ "$colour" = "${rgb[$name]}" ] || fail "the $name item's swatch is $colour"
+    checked=$((checked + 1))
+  done < <(sed -n 's/^item 0\.2 \([0-7]\) [0-9]* "\(.*\)"\( chosen\)\{0,1\}$/\1 \2/p' out.txt)
+  [ $checked = 8 ] || fail "not eight colours: $(cat out.txt)"
   ;;
 labelname)
   # A text label's list line names it by its text; one without a text stays unnamed.
