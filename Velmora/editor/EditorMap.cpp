@@ -167,7 +167,7 @@ void EditorMap::LoadMissionArea()
         DebugPrint("mission area %f %f did not load: the fallback area stands in\n", d.latitude, d.longitude);
         d.areaFallback = true;
         step = 1;
-        if (!m_solution.LoadArea(0, 0, 2, 5, 5, false, "", "")) {
+        if (!LoadFallbackArea(m_solution, d.month)) {
             if (m_host.log)
                 m_host.log("area " + Number(d.latitude) + " " + Number(d.longitude) + " fallback");
             return;
@@ -200,6 +200,11 @@ void EditorMap::ShowLoadedArea(int32_t sampleStep)
     }
     LogView();
     Redraw();
+}
+
+bool LoadFallbackArea(SolutionManager& solution, int32_t month)
+{
+    return solution.LoadAreaByNumber(5, month >= 1 && month <= 12 ? month : 5);
 }
 
 bool MapViewLine(GridView& map, SolutionManager& solution, std::string& line)

@@ -50,6 +50,9 @@ struct EditorMapHost {
 // "mapview CX CY MPPX MPPY": the metres of the map's centre pixel and the metres one pixel spans;
 // false when the map has no area.
 bool MapViewLine(GridView& map, SolutionManager& solution, std::string& line);
+// The prebuilt area that stands in where a mission's own area does not load, with its ice of the
+// mission's month (May for a month outside 1-12).
+bool LoadFallbackArea(SolutionManager& solution, int32_t month);
 
 class EditorMap : public ChartWindow {
 public:

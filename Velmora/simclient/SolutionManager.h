@@ -34,6 +34,9 @@ public:
     {
         return LoadArea(latitude, longitude, sizeCode, iceFlags, month, false, elevationFile, typesFile);
     }
+    // The prebuilt area of the world folder ("DemWorld.dgd" and the month's "IceWorld%02d.dgd"),
+    // where a mission's own area cannot be had.
+    bool LoadAreaByNumber(int iceFlags, int month) { return LoadArea(0, 0, 2, iceFlags, month, true, "", ""); }
     bool LoadIceData(int iceFlags, int month);
     // Called as a load advances: after each sampled row of a block, every 16 cells of the ice
     // buffer copied and after each row of the ice thickness, so a loading screen moves with it.

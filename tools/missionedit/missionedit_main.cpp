@@ -463,7 +463,7 @@ void Session::LoadAreaOnly(double latitude, double longitude, int32_t month, con
         // The world's fallback area stands in, as the editor map loads it.
         DebugPrint("mission area %f %f did not load: the fallback area stands in\n", latitude, longitude);
         m_document->areaFallback = true;
-        if (!m_solution->LoadArea(0, 0, 2, 5, 5, false, "", "")) {
+        if (!LoadFallbackArea(*m_solution, month)) {
             std::printf("area %.4f %.4f 0.0 0.0 fallback\n", latitude, longitude);
             return;
         }

@@ -6,7 +6,8 @@
 # (tactic waypoints and course), groups, duplicate (copies with what hangs on them), delete
 # (dependents and references), refusals (steps that cannot run), dialogs (the dialog life on the
 # editor screen), controls (a dialog's controls, entries and picks), screen (the editor screen's input, menus and view),
-# numberboxes (the panels' boxes for numbers refuse letters), swatches (the text label's colour
+# numberboxes (the panels' boxes for numbers refuse letters), fallback (a mission whose area does
+# not load opens on the prebuilt area), swatches (the text label's colour
 # swatches are the colours their names say), labelname (a label's list line names it), classlist (the goal panel's class list
 # opens clear of the tool buttons), texts (every text the editor asks for is in the catalog),
 # subdepth (a new submarine's depth in the tool, on the screen, in the file and in play), buttons
@@ -502,6 +503,17 @@ ROWS
   edit --screen "$area" "add goal 500000 500000" "panel 1" "panel press 2600" "panel ctl" >out.txt || fail "the goal's page failed: $(cat out.txt err.txt)"
   grep -qE '^ctl 3100 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{2}-[0-9]{2} N"$' out.txt || fail "the latitude has no N: $(cat out.txt)"
   grep -qE '^ctl 3150 edit [0-9]+ [0-9]+ colour=0xFFFFFF "[0-9]{3}-[0-9]{2} E"$' out.txt || fail "the longitude has no E: $(cat out.txt)"
+  ;;
+fallback)
+  # A mission whose own grid files are missing opens on the prebuilt area, centred at 80 N 20 E,
+  # on the bare map and on the editor screen alike: a goal placed there stands at its centre.
+  edit "$area" "add platform 1 100 500000 500000" "header gridname Nowhere.dgd" "header terrainname Nowhere.dgd" "write lost.mu" \
+    >out.txt || fail "no mission to open: $(cat out.txt err.txt)"
+  for screen in "" --screen; do
+    edit $screen "open lost.mu" "add goal @80.0,20.0" list >out.txt || fail "[$screen] the fallback area failed: $(cat out.txt err.txt)"
+    expect "area 57.0000 5.0000 1111200.0 1111200.0 fallback"
+    grep -qE '^object 2 3 1 0 "[^"]*" 555600.0 555600.0 ' out.txt || fail "[$screen] 80 N 20 E is not the area's centre: $(cat out.txt)"
+  done
   ;;
 swatches)
   # The text label panel's colour items: the swatch of each (its side's bitmap) is drawn in the
