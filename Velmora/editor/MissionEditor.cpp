@@ -85,6 +85,26 @@ std::string WrittenBlock(EditorMapObject* o)
     return text;
 }
 
+// The editor's file chooser: its name box takes the keys as the chooser shows, so a name is typed
+// at once; Escape still cancels.
+class EditorFileChooser : public FileChooser {
+public:
+    using FileChooser::FileChooser;
+    void loadMemObjects() override
+    {
+        FileChooser::loadMemObjects();
+        if (m_name)
+            SetFocusWindow(m_name);
+    }
+    int32_t WMKeyDown(int32_t virtualKey, intptr_t keyData) override
+    {
+        if (virtualKey != 27)
+            return FileChooser::WMKeyDown(virtualKey, keyData);
+        handleCommand(kDialogCancel, 0);
+        return 1;
+    }
+};
+
 // The editor's bitmaps: the archive "missioneditor" of the graphics folder.
 void SelectEditorArchive(GxLayer3Base* layer)
 {
@@ -723,7 +743,7 @@ std::string MissionEditor::WrittenName(const std::string& path) const
 
 bool MissionEditor::ChooseFile(int32_t mode, const char* pattern, const std::string& name, std::string& path)
 {
-    FileChooser chooser(this, 1, 8001, 400, 420, mode, pattern);
+    EditorFileChooser chooser(this, 1, 8001, 400, 420, mode, pattern);
     RouteChooserBoxes(chooser);
     if (!m_services.scenarioFolder.empty())
         chooser.SetFolder(m_services.scenarioFolder);

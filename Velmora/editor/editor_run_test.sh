@@ -23,7 +23,7 @@
 # a goal's panel change pixels only inside the column's frame beside the map, and a click on the
 # tree's last row where it is drawn selects that goal), pageorder (a submarine's later page shown
 # after a ship's first page: going back to the submarine's first page keeps its hull and name, and
-# the mission saves), tabwalk (Tab from a ship's Side box walks its Country, Class, Name, Tactic and
+# the mission saves as the name typed into Save as without a click), tabwalk (Tab from a ship's Side box walks its Country, Class, Name, Tactic and
 # Speed boxes), treefilters (the scenario tree's side and type folders show what the View menu
 # ticks, and a group hidden from the View menu stays hidden).
 set -u
@@ -330,8 +330,8 @@ menuwalk)
   # a selected ship (a submarine with a route, a ship with a box tactic and a start box), each
   # followed by Escape (which cancels a dialog, answers a question No and ends a tool) or a click.
   # A row: the menu title's x, the item's index, its command, what it does (mode:N the tool's mode,
-  # box:N a message, pic the screen's picture changes, log:TEXT an editor log line, - only the
-  # command, which the next rows show), and what follows it.
+  # box:N a message, pic the screen's picture changes, chooser a file chooser shows, log:TEXT an
+  # editor log line, - only the command, which the next rows show), and what follows it.
   scen=$(find install -maxdepth 1 -iname scenario | head -1)
   "$bin/missionedit" --root install "new 57.0,5.0" "add platform 1 100 455600 555600" "set 1 driveable 1" "tactic 1 7 455600 655600" \
     "add platform 2 130 655600 555600" "tactic 6 9" "set 6 startbox 60000 60000" "save $scen/Walk.mu" >made.txt 2>&1 \
@@ -347,14 +347,18 @@ menuwalk)
     "330 9 9971 pic esc"          "330 10 12201 pic esc"
     "193 0 8900 pic esc"          "193 1 9100 pic esc"            "193 2 9400 pic esc"       "193 3 9999 pic esc"
     "193 4 9000 pic esc"          "193 8 13600 pic esc"           "193 9 19702 pic esc"
-    "57 2 31000 log:wrote esc"    "57 3 41000 pic esc"            "57 4 19705 pic esc"       "57 5 19704 pic esc"
-    "57 1 21000 pic esc"          "57 0 11000 pic esc"            "57 7 51000 log:screen_3 -"
+    "57 2 31000 log:wrote esc"    "57 3 41000 chooser esc"        "57 4 19705 chooser esc"   "57 5 19704 pic esc"
+    "57 1 21000 chooser esc"      "57 0 11000 pic esc"            "57 7 51000 log:screen_3 -"
   )
   t=2000
   { click 1000 276 302
     for row in "${rows[@]}"; do
       read -r mx index command effect follow <<<"$row"
-      echo "$((t - 200)) key D"; click $t $mx 74; click $((t + 400)) $((mx + 25)) $((99 + 21 * index)); echo "$((t + 1200)) key D"
+      echo "$((t - 200)) key D"; click $t $mx 74; click $((t + 400)) $((mx + 25)) $((99 + 21 * index))
+      # A file chooser's name box takes the keys: the pointer on its list gives them to the list,
+      # which lets the picture's key through.
+      [ "$effect" = chooser ] && echo "$((t + 1000)) move 400 250"
+      echo "$((t + 1200)) key D"
       case $follow in
       esc) echo "$((t + 1600)) key Escape" ;;
       click:*) IFS=: read -r _ x y <<<"$follow"; click $((t + 1600)) "$x" "$y" ;;
@@ -379,7 +383,7 @@ menuwalk)
     box:*) grep -qx "editor box ${effect#box:}" <<<"$part" || { echo "$command: no box ${effect#box:}:"; echo "$part"; exit 1; } ;;
     log:*) text=$(tr _ ' ' <<<"${effect#log:}")
       grep -q "^editor $text" <<<"$part" || { echo "$command: no $text:"; echo "$part"; exit 1; } ;;
-    pic)
+    pic | chooser)
       before=$(printf 'dump%08d.bmp' $((t - 200))) after=$(printf 'dump%08d.bmp' $((t + 1200)))
       [ -f "$before" ] && [ -f "$after" ] || { echo "$command: no pictures"; exit 1; }
       [ "$(differ "$before" "$after")" -gt 100 ] || { echo "$command: the screen did not change ($(differ "$before" "$after") pixels)"; exit 1; } ;;
@@ -576,8 +580,9 @@ sizes640 | sizes1024)
   ;;
 pageorder)
   # A submarine (Haldor's hull) shown on its page 2, a ship (Lenna's) on its page 1, the submarine
-  # again and its page 1 with "<<", then Mission > Save: each keeps its own hull and name, and the
-  # mission saves. A second submarine is the player's.
+  # again and its page 1 with "<<", then Mission > Save as: each keeps its own hull and name, and
+  # the mission saves under the name typed at once into the chooser's name box ("Pages.mu" less
+  # its extension, then "Two"). A second submarine is the player's.
   scen=$(find install -maxdepth 1 -iname scenario | head -1)
   "$bin/missionedit" --root install "new 57.0,5.0" "add platform 1 100 455600 555600" "tactic 1 7 455600 655600" \
     "add platform 2 119 655600 555600" "tactic 6 7 655600 655600" "add platform 1 110 455600 355600" "set 11 driveable 1" \
@@ -587,11 +592,12 @@ pageorder)
   names() { awk '$1 == "ENTITY" { e = $2 } $1 == "UNIQUENAME" { print e, $0 }' "$1"; }
   names "$scen/Pages.mu" >before.txt
   { click 1000 198 302; click 2000 744 510; click 3000 276 302; click 4000 198 302; click 5000 515 510
-    click 6000 57 76; click 6500 80 141; } >events.txt
-  run --screen 10 --editor-open Pages.mu --frames 160 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
+    click 6000 57 76; click 6500 57 162; for t in 7000 7100 7200; do echo "$t key Backspace"; done; echo "7500 text Two"
+    click 8000 539 487; } >events.txt
+  run --screen 10 --editor-open Pages.mu --frames 190 --events events.txt || { echo "status $?"; cat err.txt; exit 1; }
   grep -q '^editor box ' out.txt && { echo "the editor refused something:"; cat out.txt; exit 1; }
-  grep -q "^editor wrote .*/Pages.mu [0-9]*$" out.txt || { echo "Save wrote nothing:"; cat out.txt; exit 1; }
-  names "$scen/Pages.mu" >after.txt
+  grep -q "^editor wrote .*/PagesTwo.mu [0-9]*$" out.txt || { echo "Save as did not write PagesTwo.mu:"; cat out.txt; exit 1; }
+  names "$scen/PagesTwo.mu" >after.txt
   diff -u before.txt after.txt || { echo "a platform took another's hull or name"; exit 1; }
   ;;
 tabwalk)
