@@ -315,8 +315,10 @@ MenuPopUp* MissionEditor::MakeMenu(const char* name, const std::vector<ItemRow>&
 
 void MissionEditor::BuildMenus()
 {
+    // The bar spans the map at every screen size, as the rest of the screen scales.
     int32_t bx = 15, by = 60, bw = 465, bh = 34;
     ScaleToScreen(&bx, &by, nullptr);
+    ScaleToScreen(&bw, &bh, nullptr);
     m_bar = new Menu(this, kMenuBar, bx, by, bw, bh);
     auto make = [this](const char* name, const std::vector<ItemRow>& rows) {
         MenuPopUp* menu = MakeMenu(name, rows);

@@ -4,9 +4,11 @@
 # CASE: savefirst (the editor's "Save it first?" after a change: Yes saves and leaves, No leaves
 # without saving), ordsave (the README's first mission: Ord > Fire tube, then Ctrl+S saves without
 # a click on a station), menus (every menu of the chart, the task bar and the editor, each
-# picture with the menu against one without: no pixel inside a menu shows what lies beneath it),
-# dropdowns (every drop-down of the editor's ship, aircraft and building panels and of the
-# aircraft alert dialog, opened: its list's top row is its box's bottom row),
+# picture with the menu against one without: no pixel inside a menu shows what lies beneath it;
+# the editor's menu bar spans its map and its last tool button stays on the screen), dropdowns
+# (every drop-down of the editor's ship, aircraft and building panels and of the aircraft alert
+# dialog, opened: its list's top row is its box's bottom row), menus640, menus1024, dropdowns640,
+# dropdowns1024 (the same at 640 x 480 and 1024 x 768),
 # mainsizes640, mainsizes800, mainsizes1024 (the main menu at that size: no control reaches past
 # the screen's edges, so none touches them), selsizes640, selsizes1024 (Single mission at that
 # size: each button and drop button of the selection screen shows its whole picture scaled to its
@@ -28,15 +30,20 @@ run() {
     { echo "status $?"; tail -20 err.txt; exit 1; }
 }
 shot() { printf 'dump%08d.bmp' "$1"; }
-# The menus of AFTER that BEFORE lacks, inside the box X0 Y0 X1 Y1: on each row the span from the
-# first to the last pixel that differs, and of those the pixels that do not differ. Prints
-# "SPAN SAME TOP BOTTOM" (pixels, and the rows the spans cover).
+# The screen's size in the cases that run at several: 800 x 600 unless the case says.
+W=800 H=600
+# A design coordinate of the 800 x 600 screen scaled to the screen's width (sx) or height (sy).
+sx() { echo $(($1 * W / 800)); }
+sy() { echo $(($1 * H / 600)); }
+# The menus of AFTER that BEFORE lacks, inside the box X0 Y0 X1 Y1 (W x H screenshots): on each row
+# the span from the first to the last pixel that differs, and of those the pixels that do not
+# differ. Prints "SPAN SAME TOP BOTTOM" (pixels, and the rows the spans cover).
 beneath() {
-  paste -d' ' <(tail -c +55 "$1" | od -An -tu1 -v -w2400) <(tail -c +55 "$2" | od -An -tu1 -v -w2400) |
-    awk -v x0="$3" -v y0="$4" -v x1="$5" -v y1="$6" '{ y = 600 - NR } y >= y0 && y <= y1 {
+  paste -d' ' <(tail -c +55 "$1" | od -An -tu1 -v -w$((3 * W))) <(tail -c +55 "$2" | od -An -tu1 -v -w$((3 * W))) |
+    awk -v x0="$3" -v y0="$4" -v x1="$5" -v y1="$6" -v w="$W" -v h="$H" '{ y = h - NR } y >= y0 && y <= y1 {
       first = -1; last = -1
       for (x = x0; x <= x1; ++x) {
-        i = 3 * x; d[x] = $(i + 1) != $(i + 2401) || $(i + 2) != $(i + 2402) || $(i + 3) != $(i + 2403)
+        i = 3 * x; j = i + 3 * w; d[x] = $(i + 1) != $(j + 1) || $(i + 2) != $(j + 2) || $(i + 3) != $(j + 3)
         if (d[x]) { if (first < 0) first = x; last = x }
       }
       if (first < 0) next
@@ -45,17 +52,17 @@ beneath() {
       for (x = first; x <= last; ++x) same += !d[x]
     } END { print span + 0, same + 0, topRow + 0, bottomRow + 0 }'
 }
-# Where a drop-down's list opened under its box: the box's drop button centred at row BY, the box
-# 20 rows high, so its bottom row is BY + 9. Of AFTER against BEFORE, the first row below the
-# box's middle from which eight rows in a row differ in ten pixels or more between X0 and X1 is the
-# list's top; prints how many rows below the box's bottom row it is, or "none".
+# Where a drop-down's list opened under its box: the box's drop button centred at row BY, its
+# bottom row BOTTOM. Of AFTER against BEFORE (W x H), the first row below the box's middle from
+# which eight rows in a row differ in ten pixels or more between X0 and X1 is the list's top;
+# prints how many rows below the box's bottom row it is, or "none".
 list_gap() {
-  paste -d' ' <(tail -c +55 "$1" | od -An -tu1 -v -w2400) <(tail -c +55 "$2" | od -An -tu1 -v -w2400) |
-    awk -v x0="$3" -v x1="$4" -v by="$5" '{ y = 600 - NR; n = 0
-      for (x = x0; x <= x1; ++x) { i = 3 * x; n += $(i + 1) != $(i + 2401) || $(i + 2) != $(i + 2402) || $(i + 3) != $(i + 2403) }
+  paste -d' ' <(tail -c +55 "$1" | od -An -tu1 -v -w$((3 * W))) <(tail -c +55 "$2" | od -An -tu1 -v -w$((3 * W))) |
+    awk -v x0="$3" -v x1="$4" -v by="$5" -v bottom="$6" -v w="$W" -v h="$H" '{ y = h - NR; n = 0
+      for (x = x0; x <= x1; ++x) { i = 3 * x; j = i + 3 * w; n += $(i + 1) != $(j + 1) || $(i + 2) != $(j + 2) || $(i + 3) != $(j + 3) }
       busy[y] = n >= 10 }
-      END { for (y = by + 3; y < 592; ++y) { run = 1; for (k = 0; k < 8; ++k) run = run && busy[y + k]
-          if (run) { print y - (by + 9); exit } }
+      END { for (y = by + 3; y < h - 8; ++y) { run = 1; for (k = 0; k < 8; ++k) run = run && busy[y + k]
+          if (run) { print y - bottom; exit } }
         print "none" }'
 }
 # How well a button strip's first frame (a member of the install's archive "shared") stands in
@@ -143,68 +150,102 @@ ordsave)
   ls "$scen" | grep -qi '\.mss$' || { echo "Ctrl+S after the orders menu saved nothing:"; ls "$scen"; tail err.txt; exit 1; }
   echo "saved $(ls "$scen" | grep -i '\.mss$')"
   ;;
-menus)
+menus | menus640 | menus1024 | dropdowns | dropdowns640 | dropdowns1024)
+  case $case in *640) mode=0 W=640 H=480 ;; *1024) mode=2 W=1024 H=768 ;; *) mode=1 ;; esac
+  ;;&
+menus | menus640 | menus1024)
   bad=0
-  # The editor's five bar menus and Options > Formations, each against the screen without it.
+  # The editor's five bar menus and Options > Formations, each against the screen without it. The
+  # bar and its menus take the screen's scale where they stand, their titles and items their
+  # font's size: a title at design x X is at the scaled bar's left + X - 15.
   "$bin/missionedit" --root install "new 57.0,5.0" "add platform 1 100 455600 555600" "set 1 driveable 1" "tactic 1 7 455600 655600" "save $scen/Menus.mu" \
     >made.txt 2>&1 || { echo "no mission to start from:"; cat made.txt; exit 1; }
+  bx=$(sx 15) by=$(sy 60)
   t=1000
   { for mx in 57 129 193 257 330; do
-      echo "$t key D"; click $((t + 200)) $mx 74; echo "$((t + 900)) key D"; click $((t + 1300)) $mx 74; t=$((t + 2000))
+      echo "$t key D"; click $((t + 200)) $((bx + mx - 15)) $((by + 14)); echo "$((t + 900)) key D"; click $((t + 1300)) $((bx + mx - 15)) $((by + 14))
+      t=$((t + 2000))
     done
-    echo "$t key D"; click $((t + 200)) 330 74; echo "$((t + 600)) move 355 $((99 + 21 * 5))"; echo "$((t + 1400)) key D"; } >events.txt
-  run --screen 10 --editor-open Menus.mu --frames 300
+    echo "$t key D"; click $((t + 200)) $((bx + 315)) $((by + 14)); echo "$((t + 600)) move $((bx + 340)) $((by + 39 + 21 * 5))"
+    echo "$((t + 1400)) key D"; } >events.txt
+  run -modeID $mode --screen 10 --editor-open Menus.mu --frames 300
   t=1000
   for mx in 57 129 193 257 330; do
-    opaque "editor menu at x $mx" "$(shot $t)" "$(shot $((t + 900)))" 2000 0 60 799 520
+    opaque "editor menu at x $mx" "$(shot $t)" "$(shot $((t + 900)))" 2000 0 "$by" $((W - 1)) "$(sy 520)"
     t=$((t + 2000))
   done
-  opaque "editor Options > Formations" "$(shot $t)" "$(shot $((t + 1400)))" 4000 0 60 799 520
+  opaque "editor Options > Formations" "$(shot $t)" "$(shot $((t + 1400)))" 4000 0 "$by" $((W - 1)) "$(sy 520)"
+  # The bar spans the map: its black right edge ends where the design's 480 is scaled, in its
+  # middle row. The last tool button (Land) stays on the screen: its dark right edge is the
+  # screen's last column, its face four columns in.
+  edges=$(tail -c +55 "$(shot 1000)" | od -An -tu1 -v -w$((3 * W)) | awk -v w="$W" -v h="$H" -v bar="$(sy 77)" -v tool="$(sy 563)" '
+    { y = h - NR } y == bar { for (x = 0; x < w; ++x) if ($(3 * x + 1) == 0 && $(3 * x + 2) == 0 && $(3 * x + 3) == 0) end = x + 1 }
+    function dark(x) { return $(3 * x + 1) < 110 && $(3 * x + 2) < 110 && $(3 * x + 3) < 110 }
+    y == tool { edge = dark(w - 1) && !dark(w - 5) } END { print end + 0, edge + 0 }')
+  read -r barEnd toolEdge <<<"$edges"
+  echo "the bar ends at $barEnd (the map at $(sx 455)), the last tool button's edge on the screen $toolEdge"
+  [ "$barEnd" -ge $(($(sx 480) - 1)) ] && [ "$barEnd" -le $(($(sx 480) + 1)) ] || { echo "  the bar does not span the map"; bad=1; }
+  [ "$toolEdge" = 1 ] || { echo "  the last tool button runs past the screen"; bad=1; }
   # The chart: the own ship's menu (right click on it at the chart's centre) and its first
-  # submenu; the task bar's orders menu with Fire tube open. The game paused first; the boxes
-  # leave out the chart's read-out and corner 3D pane, which change all the same.
-  { echo "15000 key F7"; echo "15500 key P"; echo "16000 key D"; echo "16500 move 400 300"; echo "16550 rdown 400 300"
-    echo "16600 rup 400 300"; echo "17500 key D"; echo "18000 move 430 316"; echo "19000 key D"; click 19500 700 450
-    echo "20500 key D"; click 21000 60 575; echo "22000 move 40 495"; echo "23000 key D"; } >events.txt
-  run --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 480
-  opaque "chart own-ship menu" "$(shot 16000)" "$(shot 17500)" 1500 240 230 799 540
-  opaque "chart own-ship menu and submenu" "$(shot 16000)" "$(shot 19000)" 3000 240 230 799 540
-  opaque "task bar orders menu" "$(shot 20500)" "$(shot 23000)" 1500 0 300 799 548
+  # submenu (a click on the open water left of the boat closes them); the task bar's orders menu
+  # with a submenu open. The game paused first; the boxes leave out the chart's read-out and corner
+  # 3D pane, which change all the same.
+  cx=$(sx 400) cy=$(sy 300)
+  { echo "15000 key F7"; echo "15500 key P"; echo "16000 key D"; echo "16500 move $cx $cy"; echo "16550 rdown $cx $cy"
+    echo "16600 rup $cx $cy"; echo "17500 key D"; echo "18000 move $((cx + 30)) $((cy + 16))"; echo "19000 key D"; click 19500 $(sx 100) $(sy 300)
+    echo "20500 key D"; click 21000 $(sx 60) $(sy 575); echo "22000 move $(sx 40) $(($(sy 548) - 53))"; echo "23000 key D"; } >events.txt
+  run -modeID $mode --mission Skerry.ms --select 2,9090,14198,2 --press 3,9090,14103,0 --frames 480
+  opaque "chart own-ship menu" "$(shot 16000)" "$(shot 17500)" 1500 "$(sx 240)" "$(sy 230)" $((W - 1)) "$(sy 540)"
+  opaque "chart own-ship menu and submenu" "$(shot 16000)" "$(shot 19000)" 3000 "$(sx 240)" "$(sy 230)" $((W - 1)) "$(sy 540)"
+  opaque "task bar orders menu" "$(shot 20500)" "$(shot 23000)" 1500 0 "$(sy 300)" $((W - 1)) "$(sy 548)"
   [ $bad = 0 ] || exit 1
   ;;
-dropdowns)
+dropdowns | dropdowns640 | dropdowns1024)
   # A row: the drop button's x and y, what to click in the open list to close it (the drop button
   # again, or an item: the ship's country, class and name are chosen so the next lists fill), and
-  # what the list belongs to.
-  choose_area() { printf '%s\n' "$1 move 251 147" "$(($1 + 50)) rdown 251 147" "$(($1 + 100)) rup 251 147" "$(($1 + 600)) key Return"; }
+  # what the list belongs to. Design places, scaled to the screen; the lists' rows, the tree's and
+  # the map's menus take their font's size.
+  choose_area() { printf '%s\n' "$1 move $(sx 251) $(sy 147)" "$(($1 + 50)) rdown $(sx 251) $(sy 147)" "$(($1 + 100)) rup $(sx 251) $(sy 147)" "$(($1 + 600)) key Return"; }
+  at() { click "$1" "$(sx "$2")" "$(sy "$3")"; }
   rows=("594 155 drop ship_side" "684 200 540,232 ship_country" "684 250 540,267 ship_class" "684 300 540,317 ship_name"
     "684 350 drop ship_tactic" "634 440 drop ship_target_kind" "634 490 drop ship_target"
     "alert" "489 163 drop alert_aircraft_type"
     "aircraft" "684 210 drop aircraft_name" "684 260 drop aircraft_tactic" "634 360 drop aircraft_loadout"
     "building" "594 155 drop building_side" "684 220 drop building_name")
-  t=5000
-  { choose_area 1000; click 3000 594 563; click 3500 250 330
+  # A box's place on the screen: the panels' scaled; the alert dialog's as drawn, across the
+  # screen's middle at its design height.
+  place() { if [ "$1" = alert ]; then echo $(($2 + (W - 800) / 2)) "$3"; else echo "$(sx "$2")" "$(sy "$3")"; fi; }
+  t=5000 in=ship
+  { choose_area 1000; at 3000 594 563; at 3500 250 330
     for row in "${rows[@]}"; do
       read -r bx by close what <<<"$row"
       case $bx in
       alert) # the ship's aircraft page, its object menu's Aircraft alert
-        click $t 744 510; click $((t + 500)) 744 510
-        printf '%s\n' "$((t + 1000)) move 250 330" "$((t + 1050)) rdown 250 330" "$((t + 1100)) rup 250 330"; click $((t + 1500)) 297 466 ;;
+        at $t 744 510; at $((t + 500)) 744 510
+        printf '%s\n' "$((t + 1000)) move $(sx 250) $(sy 330)" "$((t + 1050)) rdown $(sx 250) $(sy 330)" "$((t + 1100)) rup $(sx 250) $(sy 330)"
+        click $((t + 1500)) $(($(sx 250) + 47)) $(($(sy 330) + 136)); in=alert ;;
       aircraft) # the dialog closed, an aircraft launched from the page and chosen in the tree
-        echo "$t key Escape"; click $((t + 500)) 524 359; click $((t + 1000)) 300 200; click $((t + 1500)) 576 181 ;;
-      building) click $t 773 563; click $((t + 500)) 100 150 ;;
+        echo "$t key Escape"; at $((t + 500)) 524 359; at $((t + 1000)) 300 200; click $((t + 1500)) $(($(sx 497) + 79)) $(($(sy 142) + 39))
+        in=panel ;;
+      building) at $t 773 563; at $((t + 500)) 100 150 ;;
       *)
-        echo "$t key D"; click $((t + 200)) "$bx" "$by"; echo "$((t + 900)) key D"
-        [ "$close" = drop ] && click $((t + 1200)) "$bx" "$by" || click $((t + 1200)) "${close%,*}" "${close#*,}" ;;
+        read -r px py < <(place "$in" "$bx" "$by")
+        echo "$t key D"; click $((t + 200)) "$px" "$py"; echo "$((t + 900)) key D"
+        if [ "$close" = drop ]; then click $((t + 1200)) "$px" "$py"; else at $((t + 1200)) "${close%,*}" "${close#*,}"; fi ;;
       esac
       t=$((t + 2000))
     done; } >events.txt
-  run --screen 10 --frames $((t / 50 + 20))
-  bad=0 t=5000
+  run -modeID $mode --screen 10 --frames $((t / 50 + 20))
+  bad=0 t=5000 in=ship
   for row in "${rows[@]}"; do
     read -r bx by close what <<<"$row"
+    [ "$bx" = alert ] && in=alert
+    [ "$bx" = aircraft ] && in=panel
     if [ -n "$by" ]; then
-      gap=$(list_gap "$(shot $t)" "$(shot $((t + 900)))" $((bx - 150)) $((bx - 20)) "$by")
+      read -r px py < <(place "$in" "$bx" "$by")
+      # The box is 20 rows high, scaled with the panel (not in the dialog): its bottom row.
+      if [ "$in" = alert ]; then bottom=$((py + 9)); else bottom=$(($(sy $((by + 10))) - 1)); fi
+      gap=$(list_gap "$(shot $t)" "$(shot $((t + 900)))" $((px - $(sx 150))) $((px - $(sx 20))) "$py" "$bottom")
       cp "$(shot $((t + 900)))" "list_$what.bmp"
       echo "$what: the list's top is $gap rows below the box's bottom row"
       [ "$gap" != none ] && [ "$gap" -ge -1 ] && [ "$gap" -le 2 ] || { echo "  the list does not touch its box"; bad=1; }
